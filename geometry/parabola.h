@@ -1,0 +1,37 @@
+// Rasterising one arc of the parabolic front into window pixels, with an
+// incremental integer midpoint walk for conics, octant by octant.
+#pragma once
+
+#include <cstdint>
+
+// One output pixel. Same layout as the X protocol's point (XPoint: two
+// signed 16-bit integers, x then y), so a buffer of these can be handed to
+// XDrawPoints as (XPoint *) unchanged. Each coordinate holds the low 16 bits
+// of the pixel's coordinate.
+struct ppoint {
+  int16_t x, y;
+};
+
+// The octant, 1 to 8, of the integer vector (dx, dy); (0, 0) is octant 8.
+// Takes 64-bit components because the walk classifies gradients that can
+// exceed 32 bits for far-away pixels.
+int GetOctant(int64_t dx, int64_t dy);
+
+// Walks the parabola with focus (fx, fy) and directrix the column x = sx
+// (sx > fx: it opens towards smaller x) from the end with the smaller y to
+// the other one; (xa, ya) and (xb, yb) may come in either order. The end pixel
+// itself is not written when the walk meets it in its own octant.
+// Writes at most `capacity` points into `points` and returns how many it
+// wrote: the first `capacity` pixels of the unbounded walk, so a buffer that
+// is large enough gets exactly the whole walk. An arc inside a W x H window
+// never needs more than 2 (W + H) + 16 points.
+// Set-up and walk use 64/128-bit arithmetic, so far-away pixels cannot
+// overflow. sx <= fx is a caller bug: message through warn(), then abort().
+int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points,
+             int capacity);
+
+// The same curve, one pixel per row from the smaller y to the larger
+// (so it shows gaps where the curve is flatter than 45 degrees). Same
+// arguments, capacity rule and result as parabola(). Kept as a reference
+// for checking the walk; the viewer does not use it.
+int brute(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);
