@@ -27,8 +27,7 @@ int GetOctant(int64_t dx, int64_t dy);
 // never needs more than 2 (W + H) + 16 points.
 // Set-up and walk use 64/128-bit arithmetic, so far-away pixels cannot
 // overflow. sx <= fx is a caller bug: message through warn(), then abort().
-int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points,
-             int capacity);
+int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);
 
 // The same curve, one pixel per row from the smaller y to the larger
 // (so it shows gaps where the curve is flatter than 45 degrees). Same
