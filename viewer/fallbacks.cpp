@@ -1,0 +1,124 @@
+// The viewer's fallback resource lines. Each line is "specifier: value"; the
+// translation lines have no blank after the colon and write their line breaks
+// as the two characters backslash and n, which the resource manager turns
+// into real ones.
+#include "fallbacks.h"
+
+namespace {
+
+// Xt takes the list as String * (char **) but never writes through it.
+constexpr char *L(const char *line) {
+  return const_cast<char *>(line);
+}
+
+} // namespace
+
+char *fallbacks[fallbacks_count + 1] = {
+    // Colours of the drawing.
+    L("*edgeColor: Black"),
+    L("*pfrontColor: Red"),
+    L("*circleColor: SeaGreen2"),
+    L("*sweepColor: Orange"),
+    L("*pointColor: Blue"),
+    // General look.
+    L("*TransientShell.allowShellResize: True"),
+    L("*shapeStyle: oval"),
+    L("*cursor: left_ptr"),
+    L("*pane.orientation: horizontal"),
+    // Drawing area; its bindings are one line, each after a backslash-n pair.
+    L("*simple.height: 400"),
+    L("*simple.width: 550"),
+    L("*simple.cursorName: crosshair"),
+    L("*simple.fromVert: fileButton"),
+    L("*simple.bottom: ChainBottom"),
+    L("*simple.left: ChainLeft"),
+    L("*simple.right: ChainRight"),
+    L("*simple.Translations:#override\\n <Btn1Down>: do-point()\\n <Btn2Down>: do-clear()\\n "
+      "<Btn3Down>: do-point()\\n <CreateNotify>: do-resize()\\n <ConfigureNotify>:do-resize()\\n "
+      "<Expose>: do-expose()"),
+    // Sweep scrollbar: releasing button 1 or 3 scrolls by one full length.
+    L("*scrollbar.width: 552"),
+    L("*scrollbar.orientation: horizontal"),
+    L("*scrollbar.thickness: 20"),
+    L("*scrollbar.thumb: None"),
+    L("*scrollbar.minimumThumb: 3"),
+    L("*scrollbar.scrollUCursor: sb_h_double_arrow"),
+    L("*scrollbar.borderWidth: 0"),
+    L("*scrollbar.top: ChainBottom"),
+    L("*scrollbar.bottom: ChainBottom"),
+    L("*scrollbar.left: ChainLeft"),
+    L("*scrollbar.right: ChainRight"),
+    L("*scrollbar.fromVert: simple"),
+    L("*scrollbar.background: CadetBlue2"),
+    L("*scrollbar.Translations:#override\\n <BtnUp>: NotifyScroll(FullLength) EndScroll()"),
+    // Menu buttons, keys that work in every widget, the file-name dialog.
+    L("*MenuButton.leftBitmap: menu12"),
+    L("*baseTranslations:#override\\n Ctrl<Key>l: do-load()\\n Ctrl<Key>s: do-save()\\n "
+      "Ctrl<Key>p: do-rand()\\n Ctrl<Key>r: do-reset()\\n Ctrl<Key>c: do-quit()\\n <Key>q: "
+      "do-quit()"),
+    L("*dialog.background: Pink"),
+    L("*dialog.icon.background: Pink"),
+    L("*dialog.label.background: Pink"),
+    L("*dialog.value: "),
+    L("*dialog*Translations:#override\\n <Key>Return: do-accept()\\n Ctrl<Key>c: do-cancel()"),
+    L("*TransientShell.width: 300"),
+    L("*Dialog.accept.label: Accept"),
+    L("*Dialog.cancel.label: Cancel"),
+    L("*MenuButton.width: 58"),
+    L("*MenuButton.background: gray95"),
+    L("*Command.background: gray95"),
+    L("*SimpleMenu.width: 0"),
+    L("*SimpleMenu.height: 0"),
+    L("*SimpleMenu.cursor: hand2"),
+    L("*SimpleMenu.line.height: 0"),
+    L("*SimpleMenu.background: gray95"),
+    // Menu bar layout and labels.
+    L("*fileButton.label: File"),
+    L("*fileButton.menuName: fileMenu"),
+    L("*viewButton.label: View"),
+    L("*viewButton.fromHoriz: fileButton"),
+    L("*viewButton.menuName: viewMenu"),
+    L("*infoButton.label: Info"),
+    L("*infoButton.fromHoriz: viewButton"),
+    L("*infoButton.menuName: infoMenu"),
+    L("*resetButton.label: Reset"),
+    L("*resetButton.fromHoriz: infoButton"),
+    L("*parent.background: CadetBlue2"),
+    L("*SmeBSB.HorizontalMargins: 32"),
+    L("*fileMenu.rand.label: Random Points"),
+    L("*fileMenu.load.label: Load (Ctrl-l)..."),
+    L("*fileMenu.save.label: Save (Ctrl-s)..."),
+    L("*fileMenu.quit.label: Quit (Ctrl-c, q)"),
+    L("*viewMenu.edges.label: Edges"),
+    L("*viewMenu.pfront.label: Parabolic Front"),
+    L("*viewMenu.circles.label: Circles"),
+    L("*infoMenu.about.label: About..."),
+    L("*infoMenu.explain.label: Cone Method..."),
+    L("*infoMenu.pcode.label: Pseudocode..."),
+    // Information panels.
+    L("*about_form.dismiss.fromVert: about_text"),
+    L("*about_form.background: pink"),
+    L("*explain_form.dismiss.fromVert: explain_text"),
+    L("*explain_form.background: pink"),
+    L("*pcode_form.dismiss.fromVert: pcode_text"),
+    L("*pcode_form.background: pink"),
+    L("*Form.Text*displayCarat: False"),
+    L("*Form.Text*editType: read"),
+    L("*Form.Text*height: 130"),
+    L("*Form.Text*resize: width"),
+    L("*Form.Text*scrollVertical: whenNeeded"),
+    L("*Form.Text*string: "),
+    L("*Form.Text*useStringInPlace: True"),
+    L("*Form.Text*resizable: True"),
+    L("*Form.Text*bottomMargin: 6"),
+    L("*Form.Text*leftMargin: 6"),
+    L("*Form.Text*rightMargin: 6"),
+    L("*Form.Text*topMargin: 6"),
+    L("*Form.Text*bottom: ChainBottom"),
+    L("*dismiss.label: Dismiss"),
+    L("*dismiss.top: ChainBottom"),
+    L("*dismiss.bottom: ChainBottom"),
+    L("*top: ChainTop"),
+    L("*bottom: ChainTop"),
+    nullptr,
+};
