@@ -88,7 +88,7 @@ const char explain_str[] =
     "References                                                                  \n"
     "[1] S. Fortune, A sweepline algorithm for Voronoi diagrams,                 \n"
     "    Algorithmica 2 (1987), pp. 153-174.                                     \n"
-    "[2] The course notes on plane sweep, chapter ??, pp. ??-??.                 \n";
+    "[2] The course notes on plane sweep, chapter ??, pp. ?\?-?\?.                 \n";
 
 // The algorithm in Pascal-like pseudocode.
 const char pcode_str[] =
