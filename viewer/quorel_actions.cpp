@@ -1,0 +1,187 @@
+// User actions: adding and removing sites, random sites, reset, the three
+// view toggles, moving the sweep line and quitting. Handlers reached both as
+// actions and as callbacks have one overload for each form.
+#include <X11/Xaw/Scrollbar.h>
+#include <X11/Xaw/SmeBSB.h>
+
+#include <cstdlib>
+#include <sys/time.h>
+
+#include "alg.h"
+#include "error.h"
+#include "quorel_state.h"
+
+namespace {
+
+constexpr int removal_diameter = 7;
+constexpr int random_min = 9, random_max = 15;
+constexpr int random_margin = 10;
+// DoRand gives up after this many refused positions per wanted site, so it
+// ends even when the sweep line has passed every position it can draw.
+constexpr int random_tries_per_site = 10;
+constexpr int bell_volume = 0;
+
+void ring() {
+  XBell(display, bell_volume);
+}
+
+// A button event's position as a world point.
+bool event_point(XEvent *event, double &x, double &y) {
+  if (event == nullptr || (event->type != ButtonPress && event->type != ButtonRelease))
+    return false;
+  x = (double)event->xbutton.x / (double)bigdim;
+  y = (double)event->xbutton.y / (double)bigdim;
+  return true;
+}
+
+void toggle(int &flag, Widget entry) {
+  flag = flag ? 0 : 1;
+  set_check(entry, flag);
+  refresh();
+}
+
+// An action has no menu entry of its own: the toggle's mark goes on the View
+// entry of the same row.
+Widget view_entry(int row) {
+  return view_menu[row].widget;
+}
+
+} // namespace
+
+void set_check(Widget entry, int on) {
+  if (entry == nullptr)
+    return;
+  XtVaSetValues(entry, XtNleftBitmap, on ? check_icon : empty_icon, nullptr);
+}
+
+void set_thumb(double top) {
+  if (top > 1.0)
+    top = 1.0;
+  XawScrollbarSetThumb(scroll_widget, (float)top, -1.0f);
+}
+
+void DoPoint(Widget, XEvent *event, String *, Cardinal *) {
+  double x, y;
+  if (!event_point(event, x, y))
+    return;
+  if (x < (double)sweep)
+    ring();
+  else if (alg_add_site(x, y) != 0)
+    error_clear();
+  refresh();
+}
+
+void DoClear(Widget, XEvent *event, String *, Cardinal *) {
+  double x, y;
+  if (!event_point(event, x, y))
+    return;
+  if (x < (double)sweep) {
+    ring();
+  } else {
+    double distance = 0.0;
+    node *site = alg_closest_site(x, y, &distance);
+    if (site != nullptr) {
+      int pixels = (int)(distance * (double)bigdim + 0.5);
+      // The engine keeps a site whose event the sweep has already applied.
+      if (2 * pixels < removal_diameter && alg_delete_site(site) != 0) {
+        error_clear();
+        ring();
+      }
+    }
+  }
+  refresh();
+}
+
+void DoRand(Widget, XtPointer, XtPointer) {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  srand((unsigned)now.tv_sec);
+  int count = random_min + rand() % (random_max - random_min + 1);
+  int added = 0;
+  if (width > (unsigned)random_margin) {
+    int refusals = 0;
+    while (added < count && refusals < count * random_tries_per_site) {
+      int px = rand() % (int)(width - random_margin);
+      int py = rand() % (int)height;
+      if (alg_add_site((double)px / (double)bigdim, (double)py / (double)bigdim) != 0) {
+        error_clear();
+        refusals++;
+      } else {
+        added++;
+      }
+    }
+  }
+  if (added == 0)
+    ring();
+  refresh();
+}
+void DoRand(Widget w, XEvent *, String *, Cardinal *) {
+  DoRand(w, nullptr, nullptr);
+}
+
+void DoReset(Widget, XtPointer, XtPointer) {
+  alg_reset();
+  sweep = 0.0f;
+  refresh();
+  set_thumb((double)sweep);
+}
+void DoReset(Widget w, XEvent *, String *, Cardinal *) {
+  DoReset(w, nullptr, nullptr);
+}
+
+void DoEdges(Widget w, XtPointer, XtPointer) {
+  toggle(draw_edges, w);
+}
+void DoEdges(Widget, XEvent *, String *, Cardinal *) {
+  toggle(draw_edges, view_entry(0));
+}
+void DoPFront(Widget w, XtPointer, XtPointer) {
+  toggle(draw_pfront, w);
+}
+void DoPFront(Widget, XEvent *, String *, Cardinal *) {
+  toggle(draw_pfront, view_entry(1));
+}
+void DoCircles(Widget w, XtPointer, XtPointer) {
+  toggle(draw_circles, w);
+}
+void DoCircles(Widget, XEvent *, String *, Cardinal *) {
+  toggle(draw_circles, view_entry(2));
+}
+
+// The scroll callback's data is an integer carried in the pointer.
+void DoScroll(Widget, XtPointer, XtPointer call_data) {
+  long position = (long)call_data;
+  int step = position < 0 ? 1 : -1;
+  sweep = (float)((double)sweep + (double)step / (double)width);
+  double top = (double)sweep / (double)wfac;
+  set_thumb(top);
+  update();
+}
+// As an action the step's sign comes from the optional parameter.
+void DoScroll(Widget w, XEvent *, String *params, Cardinal *count) {
+  long position = (count && *count > 0) ? std::strtol(params[0], nullptr, 10) : 0;
+  DoScroll(w, nullptr, (XtPointer)position);
+}
+
+// The jump callback's data points to the thumb's top as a float.
+void DoJump(Widget, XtPointer, XtPointer call_data) {
+  float fraction = *static_cast<float *>(call_data);
+  sweep = (float)((double)fraction * (double)wfac);
+  update();
+}
+// As an action the fraction is the parameter; without one there is nothing
+// to jump to.
+void DoJump(Widget w, XEvent *, String *params, Cardinal *count) {
+  if (!count || *count == 0)
+    return;
+  float fraction = std::strtof(params[0], nullptr);
+  DoJump(w, nullptr, &fraction);
+  set_thumb((double)sweep / (double)wfac);
+}
+
+void DoQuit(Widget, XtPointer, XtPointer) {
+  std::exit(0);
+}
+void DoQuit(Widget w, XEvent *, String *, Cardinal *) {
+  DoQuit(w, nullptr, nullptr);
+}

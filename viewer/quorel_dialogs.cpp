@@ -1,0 +1,116 @@
+// The file-name dialog (shared by Load and Save) and the placing of the
+// three information panels. All popups are modeless.
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xatom.h>
+#include <X11/Xaw/Dialog.h>
+
+#include "io.h"
+#include "quorel_state.h"
+
+namespace {
+
+// The dialog's pop-down record: its shell and the entry of the latest
+// opening, which becomes sensitive again when the dialog closes.
+XtPopdownIDRec popdown;
+
+Widget dialog_value = nullptr;
+Atom wm_protocols, wm_delete_window;
+
+// Centres `shell` over the application shell; `inner` is the widget whose
+// size counts (the Dialog for the file-name dialog, the shell for panels).
+void place_over_main(Widget shell, Widget inner) {
+  Dimension tw = 0, th = 0, iw = 0, ih = 0;
+  XtVaGetValues(top_widget, XtNwidth, &tw, XtNheight, &th, nullptr);
+  XtVaGetValues(inner, XtNwidth, &iw, XtNheight, &ih, nullptr);
+  Position x = (Position)(tw / 2 - iw / 2);
+  Position y = (Position)(th / 2 - ih / 2);
+  Position rx = 0, ry = 0;
+  XtTranslateCoords(top_widget, x, y, &rx, &ry);
+  XtVaSetValues(shell, XtNx, rx, XtNy, ry, nullptr);
+}
+
+// While the dialog is up, keys typed anywhere in the viewer go to its text
+// field, so a file name typed with the pointer over the main window does not
+// run the main window's key bindings.
+void dialog_up(Widget, XtPointer, XtPointer) {
+  if (dialog_value == nullptr)
+    return;
+  XtSetKeyboardFocus(top_widget, dialog_value);
+  XtSetKeyboardFocus(input_shell, dialog_value);
+}
+void dialog_down(Widget, XtPointer, XtPointer) {
+  XtSetKeyboardFocus(top_widget, None);
+}
+
+// A window manager's close of a popup closes the popup as its own button
+// would; the viewer goes on.
+void wm_close(Widget, XtPointer button, XEvent *event, Boolean *) {
+  if (event->type != ClientMessage || event->xclient.message_type != wm_protocols ||
+      (Atom)event->xclient.data.l[0] != wm_delete_window)
+    return;
+  XtCallCallbacks(static_cast<Widget>(button), XtNcallback, nullptr);
+}
+
+void close_by_wm(Widget shell, Widget button) {
+  XSetWMProtocols(XtDisplay(shell), XtWindow(shell), &wm_delete_window, 1);
+  XtAddEventHandler(shell, NoEventMask, True, wm_close, button);
+}
+
+} // namespace
+
+void SetupDialog(Widget, XtPointer client_data, XtPointer) {
+  const dialog_row *row = static_cast<const dialog_row *>(client_data);
+  popdown.shell_widget = input_shell;
+  popdown.enable_widget = row->widget;
+  XtVaSetValues(input_dialog, XtNlabel, row->label, XtNvalue, "", nullptr);
+  place_over_main(input_shell, input_dialog);
+  XtRemoveAllCallbacks(input_accept, XtNcallback);
+  XtAddCallback(input_accept, XtNcallback, row->accept, nullptr);
+  XtAddCallback(input_accept, XtNcallback, XtCallbackPopdown, &popdown);
+  XtRemoveAllCallbacks(input_cancel, XtNcallback);
+  XtAddCallback(input_cancel, XtNcallback, XtCallbackPopdown, &popdown);
+}
+
+void SetupText(Widget, XtPointer client_data, XtPointer) {
+  Widget shell = static_cast<Widget>(client_data);
+  place_over_main(shell, shell);
+}
+
+void DoPopLoad(Widget, XEvent *, String *, Cardinal *) {
+  XtCallCallbacks(dialogs[0].widget, XtNcallback, nullptr);
+}
+void DoPopSave(Widget, XEvent *, String *, Cardinal *) {
+  XtCallCallbacks(dialogs[1].widget, XtNcallback, nullptr);
+}
+void DoAccept(Widget, XEvent *, String *, Cardinal *) {
+  XtCallCallbacks(input_accept, XtNcallback, nullptr);
+}
+void DoCancel(Widget, XEvent *, String *, Cardinal *) {
+  XtCallCallbacks(input_cancel, XtNcallback, nullptr);
+}
+
+void DoLoad(Widget, XtPointer, XtPointer) {
+  io_read_points(XawDialogGetValueString(input_dialog));
+  refresh();
+}
+
+void DoSave(Widget, XtPointer, XtPointer) {
+  io_write_points(XawDialogGetValueString(input_dialog));
+}
+
+void dialogs_install(Widget dialog_text) {
+  dialog_value = dialog_text;
+  Display *dpy = XtDisplay(top_widget);
+  wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  // The main window's close arrives as WM_PROTOCOLS, which its translations
+  // turn into do-quit.
+  XSetWMProtocols(dpy, XtWindow(top_widget), &wm_delete_window, 1);
+  close_by_wm(input_shell, input_cancel);
+  close_by_wm(about_shell, about_dismiss);
+  close_by_wm(explain_shell, explain_dismiss);
+  close_by_wm(pcode_shell, pcode_dismiss);
+  XtAddCallback(input_shell, XtNpopupCallback, dialog_up, nullptr);
+  XtAddCallback(input_shell, XtNpopdownCallback, dialog_down, nullptr);
+}

@@ -1,0 +1,200 @@
+// Rendering: the engine's state drawn into the off-screen pixmap, then
+// copied to the drawing area in one request.
+#include <X11/Xaw/Scrollbar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "alg.h"
+#include "parabola.h"
+#include "quorel_state.h"
+
+namespace {
+
+constexpr int batch_size = 32;
+constexpr int min_points = 4096;
+
+// The X protocol carries coordinates as 16-bit numbers; anything beyond
+// would wrap around into the window. Lines are cut to this box first.
+constexpr double coord_lo = -32000.0, coord_hi = 32000.0;
+
+// World to pixel: times bigdim, plus one half, truncated. Computed in double
+// and kept there so far-away values do not overflow an int.
+double P(double v) {
+  return std::trunc(v * (double)bigdim + 0.5);
+}
+
+bool fits16(double v) {
+  return v >= -32768.0 && v <= 32767.0;
+}
+
+// Cuts the segment to the safe coordinate box (Liang-Barsky); false when
+// nothing of it lies inside.
+bool clip_segment(double &x0, double &y0, double &x1, double &y1) {
+  double t0 = 0.0, t1 = 1.0;
+  double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - coord_lo, coord_hi - x0, y0 - coord_lo, coord_hi - y0};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0)
+        return false;
+    } else {
+      double t = q[i] / p[i];
+      if (p[i] < 0.0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (!(t0 <= t1))
+    return false;
+  double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+  double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+  // Points already inside keep their exact pixel.
+  if (t0 > 0.0) {
+    x0 = std::round(nx0);
+    y0 = std::round(ny0);
+  }
+  if (t1 < 1.0) {
+    x1 = std::round(nx1);
+    y1 = std::round(ny1);
+  }
+  return true;
+}
+
+void draw_segment(GC gc, double x0, double y0, double x1, double y1) {
+  if (!clip_segment(x0, y0, x1, y1))
+    return;
+  XDrawLine(display, pixmap, gc, (int)x0, (int)y0, (int)x1, (int)y1);
+}
+
+// A circle outline with box (x, y, d, d) is sent only when every coordinate
+// the server derives from it stays in 16 bits, and only when some of it can
+// touch the window: an outline wholly outside, or wholly around the window,
+// draws no pixel there anyway.
+bool circle_visible(double x, double y, double d) {
+  if (!fits16(x) || !fits16(y) || !fits16(x + d) || !fits16(y + d) || d > 65535.0)
+    return false;
+  double r = d / 2.0, cx = x + r, cy = y + r;
+  double nx = std::clamp(cx, 0.0, (double)width), ny = std::clamp(cy, 0.0, (double)height);
+  double near = std::hypot(cx - nx, cy - ny);
+  double fx = std::max(std::fabs(cx), std::fabs(cx - width));
+  double fy = std::max(std::fabs(cy), std::fabs(cy - height));
+  double far = std::hypot(fx, fy);
+  return near <= r + 2.0 && far >= r - 2.0;
+}
+
+std::vector<ppoint> points(min_points);
+
+void draw_front_arc(const node *arc, double S) {
+  double FX = P(arc->x), FY = P(arc->y);
+  if (FX == S) {
+    double lo = std::min(arc->lox, arc->hix), hi = std::max(arc->lox, arc->hix);
+    double M = lo + (hi - lo) / 2.0;
+    draw_segment(gcpfront, P(M), FY, FX, FY);
+    return;
+  }
+  if (arc->loy == arc->hiy)
+    return;
+  // The rasteriser needs its directrix right of the focus; the engine never
+  // keeps an arc whose site is ahead of the sweep, so this only guards it.
+  if (FX > S)
+    return;
+  double xa = P(arc->lox), ya = P(arc->loy), xb = P(arc->hix), yb = P(arc->hiy);
+  for (double v : {xa, ya, xb, yb, FX, FY, S})
+    if (!(std::fabs(v) < 1e9))
+      return;
+  size_t need = 2 * ((size_t)width + height) + 16;
+  if (points.size() < need)
+    points.resize(need);
+  int n = parabola((int)xa, (int)ya, (int)xb, (int)yb, (int)FX, (int)FY, (int)S, points.data(),
+                   (int)points.size());
+  if (n > 0)
+    XDrawPoints(display, pixmap, gcpfront, reinterpret_cast<XPoint *>(points.data()), n,
+                CoordModeOrigin);
+}
+
+} // namespace
+
+void refresh() {
+  XFillRectangle(display, pixmap, gcback, 0, 0, width, height);
+
+  XArc sites[batch_size], circles[batch_size];
+  int nsites = 0, ncircles = 0;
+  auto flush_sites = [&] {
+    if (nsites > 0)
+      XFillArcs(display, pixmap, gcpoint, sites, nsites);
+    nsites = 0;
+  };
+  auto flush_circles = [&] {
+    if (ncircles > 0 && draw_circles)
+      XDrawArcs(display, pixmap, gccircle, circles, ncircles);
+    ncircles = 0;
+  };
+  for (node *n = alg_get_sched(); n; n = n->next) {
+    if (n->type == SITE) {
+      double x = P(n->x) - 3, y = P(n->y) - 3;
+      if (fits16(x) && fits16(y))
+        sites[nsites++] = XArc{(short)x, (short)y, 7, 7, 0, 23040};
+      if (nsites == batch_size)
+        flush_sites();
+    } else if (n->type == CIRCLE) {
+      double x = P(n->x - 2 * n->radius), y = P(n->y - n->radius), d = P(2 * n->radius);
+      if (circle_visible(x, y, d))
+        circles[ncircles++] =
+            XArc{(short)x, (short)y, (unsigned short)d, (unsigned short)d, 0, 23040};
+      if (ncircles == batch_size)
+        flush_circles();
+    }
+  }
+  flush_sites();
+  flush_circles();
+
+  node *first_arc = alg_get_pfront();
+
+  if (draw_edges)
+    for (edge *e = alg_get_edges(); e; e = e->next)
+      draw_segment(gcedge, P(e->x1), P(e->y1), P(e->x0), P(e->y0));
+
+  double S = P(sweep);
+  if (draw_pfront)
+    for (node *arc = first_arc; arc; arc = arc->next)
+      draw_front_arc(arc, S);
+
+  draw_segment(gcsweep, S, 2, S, (double)height - 2);
+
+  XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
+}
+
+void update() {
+  alg_set_sweep((double)sweep);
+  refresh();
+}
+
+void DoExpose(Widget, XEvent *, String *, Cardinal *) {
+  refresh();
+}
+
+void DoResize(Widget, XEvent *event, String *, Cardinal *) {
+  if (event == nullptr || event->type != ConfigureNotify)
+    return;
+  const XConfigureEvent &ce = event->xconfigure;
+  if ((unsigned)ce.width == width && (unsigned)ce.height == height)
+    return;
+  width = ce.width;
+  height = ce.height;
+  if (width >= height) {
+    bigdim = width;
+    wfac = 1.0f;
+  } else {
+    bigdim = height;
+    wfac = (float)((double)width / (double)height);
+  }
+  set_thumb((double)sweep / (double)wfac);
+  XFreePixmap(display, pixmap);
+  pixmap = XCreatePixmap(display, window, width, height, depth);
+  refresh();
+}

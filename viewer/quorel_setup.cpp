@@ -1,0 +1,327 @@
+// Start-up: toolkit initialisation, the sixteen actions, the colour
+// resources, the widget tree, the drawing resources and the first picture.
+#include <X11/IntrinsicP.h> // first: the private headers below need it
+
+#include <X11/CompositeP.h>
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xaw/AsciiText.h>
+#include <X11/Xaw/Command.h>
+#include <X11/Xaw/Dialog.h>
+#include <X11/Xaw/Form.h>
+#include <X11/Xaw/MenuButton.h>
+#include <X11/Xaw/Scrollbar.h>
+#include <X11/Xaw/Simple.h>
+#include <X11/Xaw/SimpleMenu.h>
+#include <X11/Xaw/SmeBSB.h>
+#include <X11/Xaw/SmeLine.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "error.h"
+#include "fallbacks.h"
+#include "panels.h"
+#include "quorel_state.h"
+
+namespace {
+
+char *S(const char *s) {
+  return const_cast<char *>(s);
+}
+
+XrmOptionDescRec options[] = {
+    {S("-foo"), S("*quorel.foo"), XrmoptionNoArg, S("True")},
+};
+
+#define RES(name, cls, field)                                                                      \
+  {                                                                                                \
+    S(name), S(cls), S(XtRPixel), sizeof(Pixel), offsetof(app_resources, field), S(XtRString),     \
+        S("XtDefaultForeground")                                                                   \
+  }
+XtResource resources[] = {
+    RES("edgeColor", "EdgeColor", edge),       RES("pfrontColor", "PfrontColor", pfront),
+    RES("circleColor", "CircleColor", circle), RES("sweepColor", "SweepColor", sweep),
+    RES("pointColor", "PointColor", point),
+};
+#undef RES
+
+#define ACTION(name, proc)                                                                         \
+  { S(name), static_cast<XtActionProc>(proc) }
+XtActionsRec actions_table[] = {
+    ACTION("do-expose", DoExpose), ACTION("do-resize", DoResize), ACTION("do-point", DoPoint),
+    ACTION("do-clear", DoClear),   ACTION("do-rand", DoRand),     ACTION("do-load", DoPopLoad),
+    ACTION("do-save", DoPopSave),  ACTION("do-accept", DoAccept), ACTION("do-cancel", DoCancel),
+    ACTION("do-edges", DoEdges),   ACTION("do-pfront", DoPFront), ACTION("do-circles", DoCircles),
+    ACTION("do-scroll", DoScroll), ACTION("do-jump", DoJump),     ACTION("do-reset", DoReset),
+    ACTION("do-quit", DoQuit),
+};
+#undef ACTION
+
+const char usage[] = "Gak!\n";
+
+const unsigned char check_bits[] = {0x80, 0x01, 0xc0, 0x01, 0xe0, 0x00, 0xe0, 0x00, 0x73,
+                                    0x00, 0x77, 0x00, 0x3e, 0x00, 0x3c, 0x00, 0x18, 0x00};
+const unsigned char empty_bits[18] = {};
+constexpr int icon_size = 9;
+
+Widget create(const char *name, WidgetClass cls, Widget parent) {
+  return XtCreateManagedWidget(name, cls, parent, nullptr, 0);
+}
+
+// The full resource name and class of a widget, for looking up resources the
+// toolkit would match for it.
+void widget_path(Widget w, std::string &name, std::string &cls) {
+  if (XtParent(w) != nullptr) {
+    widget_path(XtParent(w), name, cls);
+    name += '.';
+    cls += '.';
+  } else {
+    String app_name = nullptr, app_class = nullptr;
+    XtGetApplicationNameAndClass(XtDisplay(w), &app_name, &app_class);
+    name += app_name;
+    cls += app_class;
+    return;
+  }
+  name += XtName(w);
+  cls += XtClass(w)->core_class.class_name;
+}
+
+std::string resource_string(Widget w, const char *name, const char *cls) {
+  std::string n, c;
+  widget_path(w, n, c);
+  n += std::string(".") + name;
+  c += std::string(".") + cls;
+  char *type = nullptr;
+  XrmValue value{};
+  if (!XrmGetResource(XtDatabase(XtDisplay(w)), n.c_str(), c.c_str(), &type, &value) ||
+      value.addr == nullptr)
+    return "";
+  return std::string(value.addr, value.size > 0 ? value.size - 1 : 0);
+}
+
+// Binding lines of a translation table text, without the ones for a key
+// pressed with no modifier: in a text field such keys type text.
+std::string without_plain_keys(const std::string &table) {
+  std::string out;
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos)
+      end = table.size();
+    std::string line = table.substr(start, end - start);
+    size_t first = line.find_first_not_of(" \t");
+    bool plain = first != std::string::npos && line.compare(first, 5, "<Key>") == 0;
+    if (!plain) {
+      out += line;
+      out += '\n';
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+void override_keys(Widget w, const std::string &table) {
+  if (table.empty())
+    return;
+  XtOverrideTranslations(w, XtParseTranslationTable(table.c_str()));
+}
+
+// The widget-specific translation lines (drawing area, scrollbar, dialog)
+// also match the base translations by class, so the global keys would not
+// reach those widgets: give every widget the global keys explicitly. In the
+// dialog's text field the dialog's own keys stay on top, and unmodified keys
+// type text instead of running actions.
+void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
+                        const std::string &dialog_keys) {
+  if (XtIsWidget(w) && !XtIsShell(w)) {
+    if (w == dialog_text) {
+      override_keys(w, without_plain_keys(global));
+      override_keys(w, dialog_keys);
+    } else {
+      override_keys(w, global);
+      if (XtParent(w) == input_dialog)
+        override_keys(w, dialog_keys);
+    }
+  }
+  if (XtIsWidget(w))
+    for (Cardinal i = 0; i < w->core.num_popups; i++)
+      spread_global_keys(w->core.popup_list[i], global, dialog_text, dialog_keys);
+  if (XtIsComposite(w)) {
+    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+    for (Cardinal i = 0; i < c->composite.num_children; i++)
+      spread_global_keys(c->composite.children[i], global, dialog_text, dialog_keys);
+  }
+}
+
+// A panel as wide as its longest line, with room for the text's vertical
+// scrollbar, instead of the narrow width the shells get from the resources.
+void size_panel(Widget shell, Widget form, Widget text, int columns) {
+  XFontStruct *font = nullptr;
+  Position lm = 0, rm = 0;
+  Dimension tb = 0, fb = 0;
+  int distance = 0;
+  XtVaGetValues(text, XtNfont, &font, XtNleftMargin, &lm, XtNrightMargin, &rm, XtNborderWidth, &tb,
+                nullptr);
+  XtVaGetValues(form, XtNdefaultDistance, &distance, XtNborderWidth, &fb, nullptr);
+  int cw = font ? font->max_bounds.width : 8;
+  constexpr int scrollbar_room = 16;
+  int tw = columns * cw + lm + rm + scrollbar_room;
+  XtVaSetValues(text, XtNwidth, (Dimension)tw, XtNdisplayCaret, False, nullptr);
+  int sw = tw + 2 * tb + 2 * distance + 2 * fb;
+  XtVaSetValues(shell, XtNwidth, (Dimension)sw, nullptr);
+}
+
+struct panel {
+  const char *entry, *shell, *form, *text;
+  const char *str;
+  int columns;
+  Widget *shell_w, *form_w, *text_w, *dismiss_w;
+};
+
+void make_panel(const panel &p) {
+  Widget entry = create(p.entry, smeBSBObjectClass, infoMenu_widget);
+  *p.shell_w = XtCreatePopupShell(p.shell, transientShellWidgetClass, top_widget, nullptr, 0);
+  *p.form_w = create(p.form, formWidgetClass, *p.shell_w);
+  *p.text_w = create(p.text, asciiTextWidgetClass, *p.form_w);
+  XtVaSetValues(*p.text_w, XtNstring, p.str, XtNlength, (int)std::strlen(p.str), nullptr);
+  size_panel(*p.shell_w, *p.form_w, *p.text_w, p.columns);
+  XtPopdownIDRec *record = static_cast<XtPopdownIDRec *>(std::malloc(sizeof(XtPopdownIDRec)));
+  if (record == nullptr)
+    error_fatal("malloc returned zero");
+  record->shell_widget = *p.shell_w;
+  record->enable_widget = entry;
+  *p.dismiss_w = create("dismiss", commandWidgetClass, *p.form_w);
+  XtAddCallback(*p.dismiss_w, XtNcallback, XtCallbackPopdown, record);
+  XtAddCallback(entry, XtNcallback, SetupText, *p.shell_w);
+  XtAddCallback(entry, XtNcallback, XtCallbackNone, *p.shell_w);
+}
+
+} // namespace
+
+void load_bitmaps() {
+  check_icon = XCreateBitmapFromData(display, window, reinterpret_cast<const char *>(check_bits),
+                                     icon_size, icon_size);
+  empty_icon = XCreateBitmapFromData(display, window, reinterpret_cast<const char *>(empty_bits),
+                                     icon_size, icon_size);
+}
+
+void setup() {
+  display = XtDisplay(simple_widget);
+  window = XtWindow(simple_widget);
+  Window root;
+  int x, y;
+  unsigned int border;
+  XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+  if (width >= height) {
+    bigdim = width;
+    wfac = 1.0f;
+  } else {
+    bigdim = height;
+    wfac = (float)((double)width / (double)height);
+  }
+  pixmap = XCreatePixmap(display, window, width, height, depth);
+
+  // The screen's black and white, not pixel numbers 1 and 0: on a TrueColor
+  // screen pixel 0 is black, which would hide the black edges.
+  int screen = DefaultScreen(display);
+  XGCValues values;
+  auto make_gc = [&](Pixel foreground) {
+    values.foreground = foreground;
+    return XCreateGC(display, window, GCForeground, &values);
+  };
+  gcfore = make_gc(BlackPixel(display, screen));
+  gcback = make_gc(WhitePixel(display, screen));
+  gcedge = make_gc(appResources.edge);
+  gcpfront = make_gc(appResources.pfront);
+  gccircle = make_gc(appResources.circle);
+  gcsweep = make_gc(appResources.sweep);
+  gcpoint = make_gc(appResources.point);
+
+  load_bitmaps();
+  for (menu_row &row : view_menu)
+    set_check(row.widget, 1);
+  refresh();
+}
+
+XtAppContext quorel_start(int argc, char **argv) {
+  XtAppContext app;
+  top_widget = XtOpenApplication(&app, "Quorel", options, XtNumber(options), &argc, argv, fallbacks,
+                                 applicationShellWidgetClass, nullptr, 0);
+  if (argc != 1) {
+    warn(usage);
+    std::exit(-1);
+  }
+  XtAppAddActions(app, actions_table, XtNumber(actions_table));
+  XtGetApplicationResources(top_widget, &appResources, resources, XtNumber(resources), nullptr, 0);
+  XtOverrideTranslations(top_widget, XtParseTranslationTable("<Message>WM_PROTOCOLS: do-quit()"));
+
+  input_shell = XtCreatePopupShell("input", transientShellWidgetClass, top_widget, nullptr, 0);
+  input_dialog = create("dialog", dialogWidgetClass, input_shell);
+  input_accept = create("accept", commandWidgetClass, input_dialog);
+  input_cancel = create("cancel", commandWidgetClass, input_dialog);
+
+  parent_widget = create("parent", formWidgetClass, top_widget);
+  fileMenu_widget =
+      XtCreatePopupShell("fileMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
+  fileButton_widget = create("fileButton", menuButtonWidgetClass, parent_widget);
+  const char *dialog_entries[2] = {"load", "save"};
+  for (int i = 0; i < 2; i++) {
+    dialogs[i].widget = create(dialog_entries[i], smeBSBObjectClass, fileMenu_widget);
+    XtAddCallback(dialogs[i].widget, XtNcallback, SetupDialog, &dialogs[i]);
+    XtAddCallback(dialogs[i].widget, XtNcallback, XtCallbackNone, input_shell);
+  }
+  for (menu_row &row : file_menu) {
+    row.widget =
+        create(row.name, row.handler ? smeBSBObjectClass : smeLineObjectClass, fileMenu_widget);
+    if (row.handler)
+      XtAddCallback(row.widget, XtNcallback, row.handler, nullptr);
+  }
+
+  viewMenu_widget =
+      XtCreatePopupShell("viewMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
+  viewButton_widget = create("viewButton", menuButtonWidgetClass, parent_widget);
+  for (menu_row &row : view_menu) {
+    row.widget = create(row.name, smeBSBObjectClass, viewMenu_widget);
+    XtAddCallback(row.widget, XtNcallback, row.handler, nullptr);
+  }
+
+  infoMenu_widget =
+      XtCreatePopupShell("infoMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
+  infoButton_widget = create("infoButton", menuButtonWidgetClass, parent_widget);
+  const panel panels[3] = {
+      {"about", "about_shell", "about_form", "about_text", about_str, about_width, &about_shell,
+       &about_form, &about_text, &about_dismiss},
+      {"explain", "explain_shell", "explain_form", "explain_text", explain_str, explain_width,
+       &explain_shell, &explain_form, &explain_text, &explain_dismiss},
+      {"pcode", "pcode_shell", "pcode_form", "pcode_text", pcode_str, pcode_width, &pcode_shell,
+       &pcode_form, &pcode_text, &pcode_dismiss},
+  };
+  for (const panel &p : panels)
+    make_panel(p);
+
+  resetButton_widget = create("resetButton", commandWidgetClass, parent_widget);
+  XtAddCallback(resetButton_widget, XtNcallback, DoReset, nullptr);
+  simple_widget = create("simple", simpleWidgetClass, parent_widget);
+  scroll_widget = create("scrollbar", scrollbarWidgetClass, parent_widget);
+  XtAddCallback(scroll_widget, XtNscrollProc, DoScroll, nullptr);
+  XtAddCallback(scroll_widget, XtNjumpProc, DoJump, nullptr);
+
+  Widget dialog_text = XtNameToWidget(input_dialog, "value");
+  spread_global_keys(
+      top_widget, resource_string(top_widget, "baseTranslations", "Translations"), dialog_text,
+      dialog_text ? resource_string(dialog_text, "translations", "Translations") : std::string());
+
+  XtRealizeWidget(top_widget);
+  for (Widget shell : {input_shell, about_shell, explain_shell, pcode_shell})
+    if (!XtIsRealized(shell))
+      XtRealizeWidget(shell);
+  dialogs_install(dialog_text);
+
+  setup();
+  return app;
+}

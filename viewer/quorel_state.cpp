@@ -1,0 +1,46 @@
+// Definitions of the viewer's shared state (see quorel_state.h).
+#include "quorel_state.h"
+
+unsigned int width, height, depth, bigdim;
+float wfac = 1.0f;
+
+Display *display;
+Window window;
+Pixmap pixmap;
+
+float sweep = 0.0f;
+
+int draw_edges = 1, draw_pfront = 1, draw_circles = 1;
+
+GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
+
+Pixmap check_icon, empty_icon;
+
+app_resources appResources;
+
+Widget top_widget;
+Widget input_shell, input_dialog, input_accept, input_cancel;
+Widget parent_widget;
+Widget fileButton_widget, fileMenu_widget, viewButton_widget, viewMenu_widget;
+Widget infoButton_widget, infoMenu_widget;
+Widget resetButton_widget, simple_widget, scroll_widget;
+Widget about_shell, about_form, about_text, about_dismiss;
+Widget explain_shell, explain_form, explain_text, explain_dismiss;
+Widget pcode_shell, pcode_form, pcode_text, pcode_dismiss;
+
+menu_row file_menu[3] = {
+    {DoRand, "rand", nullptr},
+    {nullptr, "line", nullptr},
+    {DoQuit, "quit", nullptr},
+};
+
+menu_row view_menu[3] = {
+    {DoEdges, "edges", nullptr},
+    {DoPFront, "pfront", nullptr},
+    {DoCircles, "circles", nullptr},
+};
+
+dialog_row dialogs[2] = {
+    {"Load from file:", DoLoad, nullptr},
+    {"Save to file:", DoSave, nullptr},
+};

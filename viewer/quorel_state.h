@@ -1,0 +1,107 @@
+// The viewer's shared state and the handlers that start-up, rendering,
+// user actions and dialogs share. Everything here lives for the whole run
+// and is touched only from the toolkit's event dispatch (one thread).
+#pragma once
+
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+
+// Drawing area geometry and the world scale: world (x, y) is at pixel
+// (x * bigdim, y * bigdim); wfac is the visible world width and the full
+// range of the sweep scrollbar.
+extern unsigned int width, height, depth, bigdim;
+extern float wfac;
+
+extern Display *display;
+extern Window window;
+extern Pixmap pixmap;
+
+// The viewer's own sweep position; the engine always holds it widened.
+extern float sweep;
+
+extern int draw_edges, draw_pfront, draw_circles;
+
+extern GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
+
+extern Pixmap check_icon, empty_icon;
+
+struct app_resources {
+  Pixel edge, pfront, circle, sweep, point;
+};
+extern app_resources appResources;
+
+extern Widget top_widget;
+extern Widget input_shell, input_dialog, input_accept, input_cancel;
+extern Widget parent_widget;
+extern Widget fileButton_widget, fileMenu_widget, viewButton_widget, viewMenu_widget;
+extern Widget infoButton_widget, infoMenu_widget;
+extern Widget resetButton_widget, simple_widget, scroll_widget;
+extern Widget about_shell, about_form, about_text, about_dismiss;
+extern Widget explain_shell, explain_form, explain_text, explain_dismiss;
+extern Widget pcode_shell, pcode_form, pcode_text, pcode_dismiss;
+
+// A menu row: handler (null for a separator), entry name, entry widget.
+struct menu_row {
+  XtCallbackProc handler;
+  const char *name;
+  Widget widget;
+};
+extern menu_row file_menu[3];
+extern menu_row view_menu[3];
+
+// A dialog row: label, accept handler, the File entry that opens it.
+struct dialog_row {
+  const char *label;
+  XtCallbackProc accept;
+  Widget widget;
+};
+extern dialog_row dialogs[2];
+
+// Start-up (quorel_setup.cpp): everything up to the main loop. Returns the
+// application context; the caller runs its main loop.
+XtAppContext quorel_start(int argc, char **argv);
+void setup();
+void load_bitmaps();
+
+// Rendering (quorel_draw.cpp).
+void refresh();
+void update();
+void DoExpose(Widget, XEvent *, String *, Cardinal *);
+void DoResize(Widget, XEvent *, String *, Cardinal *);
+
+// User actions (quorel_actions.cpp). Handlers that are both actions and
+// callbacks come as two overloads of one name.
+void DoPoint(Widget, XEvent *, String *, Cardinal *);
+void DoClear(Widget, XEvent *, String *, Cardinal *);
+void DoRand(Widget, XtPointer, XtPointer);
+void DoRand(Widget, XEvent *, String *, Cardinal *);
+void DoReset(Widget, XtPointer, XtPointer);
+void DoReset(Widget, XEvent *, String *, Cardinal *);
+void DoEdges(Widget, XtPointer, XtPointer);
+void DoEdges(Widget, XEvent *, String *, Cardinal *);
+void DoPFront(Widget, XtPointer, XtPointer);
+void DoPFront(Widget, XEvent *, String *, Cardinal *);
+void DoCircles(Widget, XtPointer, XtPointer);
+void DoCircles(Widget, XEvent *, String *, Cardinal *);
+void DoScroll(Widget, XtPointer, XtPointer);
+void DoScroll(Widget, XEvent *, String *, Cardinal *);
+void DoJump(Widget, XtPointer, XtPointer);
+void DoJump(Widget, XEvent *, String *, Cardinal *);
+void DoQuit(Widget, XtPointer, XtPointer);
+void DoQuit(Widget, XEvent *, String *, Cardinal *);
+void set_check(Widget entry, int on);
+// Sets the scrollbar thumb's top (size unchanged) from a sweep position.
+void set_thumb(double top);
+
+// Dialogs and panels (quorel_dialogs.cpp).
+void SetupDialog(Widget, XtPointer, XtPointer);
+void SetupText(Widget, XtPointer, XtPointer);
+void DoPopLoad(Widget, XEvent *, String *, Cardinal *);
+void DoPopSave(Widget, XEvent *, String *, Cardinal *);
+void DoAccept(Widget, XEvent *, String *, Cardinal *);
+void DoCancel(Widget, XEvent *, String *, Cardinal *);
+void DoLoad(Widget, XtPointer, XtPointer);
+void DoSave(Widget, XtPointer, XtPointer);
+// Keyboard focus for the file-name dialog and window-manager closes of the
+// popups; installed once by start-up after realisation.
+void dialogs_install(Widget dialog_text);
