@@ -1,0 +1,58 @@
+// The fallback resource list must hold exactly the expected lines, in order:
+// fallback_lines.txt beside this file holds them one per line, with the
+// translation lines' backslash-n pairs as the two characters they are.
+#include "fallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> expected_lines() {
+  std::string here = __FILE__;
+  here = here.substr(0, here.find_last_of('/') + 1);
+  std::ifstream in(here + "fallback_lines.txt");
+  EXPECT_TRUE(in.good()) << "cannot read " << here << "fallback_lines.txt";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+TEST(Fallbacks, HoldTheExpectedLinesInOrderAndEndInNull) {
+  const std::vector<std::string> want = expected_lines();
+  ASSERT_EQ(want.size(), size_t(fallbacks_count));
+  for (int i = 0; i < fallbacks_count; ++i) {
+    ASSERT_NE(fallbacks[i], nullptr) << "list ends early at line " << i + 1;
+    EXPECT_EQ(fallbacks[i], want[i]) << "line " << i + 1;
+  }
+  EXPECT_EQ(fallbacks[fallbacks_count], nullptr);
+}
+
+TEST(Fallbacks, TranslationLinesKeepBackslashNAsTwoCharacters) {
+  int translations = 0;
+  for (int i = 0; i < fallbacks_count; ++i) {
+    const char *line = fallbacks[i];
+    EXPECT_EQ(strchr(line, '\n'), nullptr) << "real line break in line " << i + 1;
+    if (!strstr(line, ":#override"))
+      continue;
+    ++translations;
+    // Each binding after the first follows a backslash, an n and one blank.
+    EXPECT_NE(strstr(line, "#override\\n "), nullptr) << line;
+  }
+  EXPECT_EQ(translations, 4);
+}
+
+TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {
+  const std::string base = fallbacks[32], simple = fallbacks[16];
+  EXPECT_EQ(base.rfind("*baseTranslations:", 0), 0u) << base;
+  EXPECT_NE(base.find("\\n <Key>q: do-quit()"), std::string::npos);
+  EXPECT_EQ(simple.rfind("*simple.Translations:", 0), 0u) << simple;
+  EXPECT_NE(simple.find("\\n <ConfigureNotify>:do-resize()\\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Point-set files against the real engine: what a line must look like to
+// become a site, what a written file holds, and how unopenable files and
+// refused sites are reported.
+#include "io.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alg.h"
+#include "error.h"
+
+namespace {
+
+using Sites = std::vector<std::pair<double, double>>;
+
+const char header[] = "#\n#\tquorel pointset (generated)\n#\n";
+
+Sites sites() {
+  Sites out;
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      out.emplace_back(n->x, n->y);
+  return out;
+}
+
+// The file io_write_points should make of the engine's current sites.
+std::string file_of_sites() {
+  std::string text = header;
+  char line[64];
+  for (auto [x, y] : sites()) {
+    snprintf(line, sizeof line, "%lf %lf\n", x, y);
+    text += line;
+  }
+  return text;
+}
+
+int count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+class PointFiles : public testing::Test {
+protected:
+  void SetUp() override {
+    alg_reset();
+    char tmpl[] = "/tmp/quorel_io_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    alg_reset();
+    if (DIR *d = opendir(dir.c_str())) {
+      while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+          unlink((dir + "/" + e->d_name).c_str());
+      closedir(d);
+    }
+    rmdir(dir.c_str());
+  }
+  std::string path(const std::string &name) const { return dir + "/" + name; }
+  std::string put(const std::string &content, const std::string &name = "in.txt") const {
+    std::ofstream(path(name), std::ios::binary) << content;
+    return path(name);
+  }
+  std::string get(const std::string &name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Reads `content` as a point file and returns what io_read_points printed.
+  std::string load(const std::string &content, int expect_result = 0) {
+    const std::string file = put(content);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(io_read_points(file.c_str()), expect_result);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::string dir;
+};
+
+struct ReadCase {
+  const char *what;
+  std::string content;
+  Sites want;
+};
+
+TEST_F(PointFiles, ReadsSiteLinesAndSkipsEverythingElse) {
+  const char nul_text[] = "0.2 0.3\n\0 0.4 0.4\n0.5 0.5\n";
+  const std::string with_nul(nul_text, sizeof nul_text - 1);
+  const ReadCase cases[] = {
+      {"comments and blanks only", "#\n# 0.1 0.2\n\n   \n\t\n  \t # 0.3 0.3\n", {}},
+      {"words after the numbers", "0.3 0.4 word\n", {{0.3, 0.4}}},
+      {"comma only between the numbers", "0.3,0.4\n", {}},
+      {"one number", "0.5\n", {}},
+      {"words before the numbers", "site 0.5 0.5\n", {}},
+      {"x out of range", "1.5 0.2\n", {}},
+      {"x negative", "-0.1 0.5\n", {}},
+      {"y out of range", "0.5 1.0000001\n", {}},
+      {"not a number", "nan 0.5\n0.5 nan\n", {}},
+      {"corners of the square", "1 1\n0 0\n", {{0, 0}, {1, 1}}},
+      {"indented with blanks and tabs", "   0.2 0.7\n\t\t0.6 0.1\n", {{0.2, 0.7}, {0.6, 0.1}}},
+      {"any decimal form", "+25e-2 .75\n1E-1\t0.5\n", {{0.1, 0.5}, {0.25, 0.75}}},
+      {"tab between the numbers", "0.4\t0.6\n", {{0.4, 0.6}}},
+      {"no newline at the end", "0.7 0.3", {{0.7, 0.3}}},
+      {"windows line ends", "0.7 0.3\r\n# c\r\n\r\n", {{0.7, 0.3}}},
+      {"good lines among bad", "0.1 0.1\nrubbish\n2 2\n0.9 0.9\n", {{0.1, 0.1}, {0.9, 0.9}}},
+      {"a NUL byte ends its line", with_nul, {{0.2, 0.3}, {0.5, 0.5}}},
+  };
+  for (const ReadCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    alg_reset();
+    EXPECT_EQ(load(c.content), "") << "skipped lines are not reported";
+    EXPECT_EQ(sites(), c.want);
+  }
+}
+
+TEST_F(PointFiles, LongLinesAreReadIn127CharacterPieces) {
+  const ReadCase cases[] = {
+      // 200 characters: the first 127 and the other 73 are two lines.
+      {"two sites in one long line",
+       "0.1 0.2" + std::string(120, ' ') + "0.3 0.4" + std::string(65, ' ') + "\n",
+       {{0.1, 0.2}, {0.3, 0.4}}},
+      {"a site starting at character 128", std::string(127, 'x') + "0.7 0.8\n", {{0.7, 0.8}}},
+      // The cut falls inside the first number: neither piece is a site.
+      {"a number cut in two", std::string(120, ' ') + "0.123456789 0.5\n", {}},
+      {"a comment's tail is judged by itself",
+       "#" + std::string(126, '-') + "0.6 0.6\n",
+       {{0.6, 0.6}}},
+      {"exactly 127 characters and the newline",
+       "0.9 0.9" + std::string(120, ' ') + "\n0.8 0.8\n",
+       {{0.8, 0.8}, {0.9, 0.9}}},
+  };
+  for (const ReadCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    alg_reset();
+    load(c.content);
+    EXPECT_EQ(sites(), c.want);
+  }
+}
+
+TEST_F(PointFiles, SitesBehindTheSweepAreRefusedAndForgotten) {
+  alg_set_sweep(0.5);
+  const std::string err = load("0.2 0.2\n0.5 0.3\n0.7 0.4\n0.4999 0.9\n0.9 0.1\n");
+  EXPECT_EQ(sites(), (Sites{{0.5, 0.3}, {0.7, 0.4}, {0.9, 0.1}}));
+  // The engine reports each refusal framed on a line of its own; the reader
+  // then clears the error state and goes on.
+  EXPECT_EQ(count(err, "<{"), 2) << err;
+  EXPECT_EQ(count(err, "}>\n"), 2) << err;
+  EXPECT_EQ(::error, 0);
+  EXPECT_STREQ(error_get(), "<no error>");
+}
+
+TEST_F(PointFiles, LoadingTwiceAddsNothingNew) {
+  const std::string file = put("0.3 0.3\n0.6 0.2\n");
+  ASSERT_EQ(io_read_points(file.c_str()), 0);
+  const Sites once = sites();
+  ASSERT_EQ(once.size(), 2u);
+  ASSERT_EQ(io_read_points(file.c_str()), 0);
+  EXPECT_EQ(sites(), once);
+}
+
+TEST_F(PointFiles, LoadingAddsToTheSitesAlreadyThere) {
+  ASSERT_EQ(alg_add_site(0.45, 0.45), 0);
+  load("0.3 0.3\n");
+  EXPECT_EQ(sites(), (Sites{{0.3, 0.3}, {0.45, 0.45}}));
+}
+
+TEST_F(PointFiles, EmptyEngineWritesOnlyTheHeader) {
+  ASSERT_EQ(io_write_points(path("out.txt").c_str()), 0);
+  EXPECT_EQ(get("out.txt"), header);
+}
+
+TEST_F(PointFiles, WritesSitesInScheduleOrderWithSixDecimals) {
+  ASSERT_EQ(alg_add_site(0.5, 0.25), 0);
+  ASSERT_EQ(alg_add_site(0.8, 0.1), 0);
+  ASSERT_EQ(alg_add_site(0.2, 0.9), 0);
+  ASSERT_EQ(alg_add_site(0.1234567, 1), 0);
+  ASSERT_EQ(io_write_points(path("out.txt").c_str()), 0);
+  EXPECT_EQ(get("out.txt"), std::string(header) + "0.123457 1.000000\n"
+                                                  "0.200000 0.900000\n"
+                                                  "0.500000 0.250000\n"
+                                                  "0.800000 0.100000\n");
+}
+
+TEST_F(PointFiles, EqualXKeepsTheScheduleTieBreak) {
+  ASSERT_EQ(alg_add_site(0.4, 0.1), 0);
+  ASSERT_EQ(alg_add_site(0.4, 0.7), 0);
+  ASSERT_EQ(alg_add_site(0.400001, 0.5), 0);
+  ASSERT_EQ(io_write_points(path("out.txt").c_str()), 0);
+  EXPECT_EQ(get("out.txt"), file_of_sites());
+}
+
+TEST_F(PointFiles, CircleEventsAreNotWritten) {
+  // Two sites on one vertical squeeze the arc of an earlier site between
+  // them: a circle event is pending once the sweep has passed them.
+  ASSERT_EQ(alg_add_site(0.1, 0.5), 0);
+  ASSERT_EQ(alg_add_site(0.3, 0.2), 0);
+  ASSERT_EQ(alg_add_site(0.3, 0.8), 0);
+  alg_set_sweep(0.4);
+  int circles = 0;
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    circles += n->type != SITE;
+  ASSERT_GT(circles, 0) << "the sweep should have scheduled a circle event";
+  ASSERT_EQ(io_write_points(path("out.txt").c_str()), 0);
+  ASSERT_EQ(sites().size(), 3u);
+  EXPECT_EQ(get("out.txt"), file_of_sites());
+}
+
+TEST_F(PointFiles, RoundTripKeepsTheSitesToSixDecimals) {
+  const Sites original = {{0.123456789, 0.987654321},   {0.5, 0.5},       {1, 0}, {0, 1},
+                          {0.3333333333, 0.6666666667}, {0.75, 0.0000004}};
+  for (auto [x, y] : original)
+    ASSERT_EQ(alg_add_site(x, y), 0);
+  ASSERT_EQ(io_write_points(path("a.txt").c_str()), 0);
+  alg_reset();
+  ASSERT_EQ(io_read_points(path("a.txt").c_str()), 0);
+  Sites want;
+  for (auto [x, y] : original) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%lf %lf", x, y);
+    double rx, ry;
+    ASSERT_EQ(sscanf(buf, "%lf %lf", &rx, &ry), 2);
+    want.emplace_back(rx, ry);
+  }
+  Sites got = sites();
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  // Written again, the file is the same.
+  ASSERT_EQ(io_write_points(path("b.txt").c_str()), 0);
+  EXPECT_EQ(get("b.txt"), get("a.txt"));
+}
+
+TEST_F(PointFiles, UnopenableFilesAreReportedAndChangeNothing) {
+  ASSERT_EQ(alg_add_site(0.5, 0.5), 0);
+  const std::string missing = path("no/such/dir.txt");
+  const std::string framed = "<{" + missing + ": cannot open file}>\n";
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io_read_points(missing.c_str()), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), framed);
+  EXPECT_EQ(::error, 1);
+  EXPECT_EQ(error_get(), missing + ": cannot open file");
+
+  error_clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io_write_points(missing.c_str()), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), framed);
+  EXPECT_EQ(::error, 1);
+  EXPECT_EQ(sites(), (Sites{{0.5, 0.5}}));
+}
+
+TEST_F(PointFiles, ReadAndWriteFailuresAfterOpeningAreReported) {
+  // A directory opens for reading but cannot be read; a full device opens
+  // for writing but takes nothing. Neither may pass for success.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io_read_points(dir.c_str()), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<{" + dir + ": cannot read file}>\n");
+
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full here";
+  ASSERT_EQ(alg_add_site(0.5, 0.5), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io_write_points("/dev/full"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<{/dev/full: cannot write file}>\n");
+}
+
+} // namespace
