@@ -15,9 +15,11 @@
 #include <X11/Xaw/SimpleMenu.h>
 #include <X11/Xaw/SmeBSB.h>
 #include <X11/Xaw/SmeLine.h>
+#include <X11/Xaw/TextSink.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -158,20 +160,41 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
   }
 }
 
-// A panel as wide as its longest line, with room for the text's vertical
-// scrollbar, instead of the narrow width the shells get from the resources.
-void size_panel(Widget shell, Widget form, Widget text, int columns) {
+// A panel as wide as its longest line, instead of the narrow width the
+// shells get from the resources. A text taller than its window gets its
+// vertical scrollbar for good: this toolkit does not add one when needed.
+void size_panel(Widget shell, Widget form, Widget text, const char *str, int lines) {
   XFontStruct *font = nullptr;
-  Position lm = 0, rm = 0;
-  Dimension tb = 0, fb = 0;
+  Position lm = 0, rm = 0, tm = 0, bm = 0;
+  Dimension tb = 0, fb = 0, th = 0;
   int distance = 0;
-  XtVaGetValues(text, XtNfont, &font, XtNleftMargin, &lm, XtNrightMargin, &rm, XtNborderWidth, &tb,
-                nullptr);
+  XtVaGetValues(text, XtNfont, &font, XtNleftMargin, &lm, XtNrightMargin, &rm, XtNtopMargin, &tm,
+                XtNbottomMargin, &bm, XtNborderWidth, &tb, XtNheight, &th, nullptr);
   XtVaGetValues(form, XtNdefaultDistance, &distance, XtNborderWidth, &fb, nullptr);
-  int cw = font ? font->max_bounds.width : 8;
-  constexpr int scrollbar_room = 16;
-  int tw = columns * cw + lm + rm + scrollbar_room;
-  XtVaSetValues(text, XtNwidth, (Dimension)tw, XtNdisplayCaret, False, nullptr);
+  int longest = 0;
+  if (font != nullptr) {
+    for (const char *line = str; *line;) {
+      const char *end = std::strchr(line, '\n');
+      int n = end ? (int)(end - line) : (int)std::strlen(line);
+      longest = std::max(longest, XTextWidth(font, line, n));
+      line = end ? end + 1 : line + n;
+    }
+  }
+  int tw = longest + lm + rm;
+  Widget sink = nullptr;
+  XtVaGetValues(text, XtNtextSink, &sink, nullptr);
+  int text_height = sink ? XawTextSinkMaxHeight(sink, lines) : lines * 14;
+  if (text_height + tm + bm > th) {
+    XtVaSetValues(text, XtNscrollVertical, XawtextScrollAlways, nullptr);
+    // The toolkit makes room for the scrollbar by widening the left margin.
+    Position with_bar = lm;
+    XtVaGetValues(text, XtNleftMargin, &with_bar, nullptr);
+    tw += with_bar - lm;
+  }
+  // Chained to the form's sides, the text keeps the form's margins when the
+  // shell is resized instead of drifting as a rubber child does.
+  XtVaSetValues(text, XtNwidth, (Dimension)tw, XtNdisplayCaret, False, XtNleft, XawChainLeft,
+                XtNright, XawChainRight, nullptr);
   int sw = tw + 2 * tb + 2 * distance + 2 * fb;
   XtVaSetValues(shell, XtNwidth, (Dimension)sw, nullptr);
 }
@@ -179,7 +202,7 @@ void size_panel(Widget shell, Widget form, Widget text, int columns) {
 struct panel {
   const char *entry, *shell, *form, *text;
   const char *str;
-  int columns;
+  int lines;
   Widget *shell_w, *form_w, *text_w, *dismiss_w;
 };
 
@@ -189,13 +212,14 @@ void make_panel(const panel &p) {
   *p.form_w = create(p.form, formWidgetClass, *p.shell_w);
   *p.text_w = create(p.text, asciiTextWidgetClass, *p.form_w);
   XtVaSetValues(*p.text_w, XtNstring, p.str, XtNlength, (int)std::strlen(p.str), nullptr);
-  size_panel(*p.shell_w, *p.form_w, *p.text_w, p.columns);
+  size_panel(*p.shell_w, *p.form_w, *p.text_w, p.str, p.lines);
   XtPopdownIDRec *record = static_cast<XtPopdownIDRec *>(std::malloc(sizeof(XtPopdownIDRec)));
   if (record == nullptr)
     error_fatal("malloc returned zero");
   record->shell_widget = *p.shell_w;
   record->enable_widget = entry;
   *p.dismiss_w = create("dismiss", commandWidgetClass, *p.form_w);
+  XtVaSetValues(*p.dismiss_w, XtNleft, XawChainLeft, XtNright, XawChainLeft, nullptr);
   XtAddCallback(*p.dismiss_w, XtNcallback, XtCallbackPopdown, record);
   XtAddCallback(entry, XtNcallback, SetupText, *p.shell_w);
   XtAddCallback(entry, XtNcallback, XtCallbackNone, *p.shell_w);
@@ -294,11 +318,11 @@ XtAppContext quorel_start(int argc, char **argv) {
       XtCreatePopupShell("infoMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
   infoButton_widget = create("infoButton", menuButtonWidgetClass, parent_widget);
   const panel panels[3] = {
-      {"about", "about_shell", "about_form", "about_text", about_str, about_width, &about_shell,
+      {"about", "about_shell", "about_form", "about_text", about_str, about_lines, &about_shell,
        &about_form, &about_text, &about_dismiss},
-      {"explain", "explain_shell", "explain_form", "explain_text", explain_str, explain_width,
+      {"explain", "explain_shell", "explain_form", "explain_text", explain_str, explain_lines,
        &explain_shell, &explain_form, &explain_text, &explain_dismiss},
-      {"pcode", "pcode_shell", "pcode_form", "pcode_text", pcode_str, pcode_width, &pcode_shell,
+      {"pcode", "pcode_shell", "pcode_form", "pcode_text", pcode_str, pcode_lines, &pcode_shell,
        &pcode_form, &pcode_text, &pcode_dismiss},
   };
   for (const panel &p : panels)
