@@ -110,8 +110,12 @@ static void check_program() {
 [[noreturn]] static void run_program() {
   sigprocmask(SIG_SETMASK, &open_mask, nullptr);
   int out = fileno(capture);
-  if (putenv(display) != 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
+  // Whatever goes wrong here is written to the capture file, which the
+  // parent copies out once it sees the child end.
+  if (putenv(display) != 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) {
+    dprintf(out, "webspawn: cannot prepare %s: %s\n", pieces[0], strerror(errno));
     _exit(1);
+  }
   if (out > STDERR_FILENO)
     close(out);
   execv(pieces[0], pieces);
