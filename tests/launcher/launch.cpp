@@ -11,6 +11,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -25,8 +26,10 @@ void adopt_orphans() {
     throw std::runtime_error(std::string("PR_SET_CHILD_SUBREAPER: ") + strerror(errno));
 }
 
-// A seccomp filter that fails every process-creating system call with EAGAIN,
-// as an exhausted process table would; it binds root as well.
+// A seccomp filter that fails every fork with EAGAIN, as an exhausted process
+// table would; it binds root as well. Threads (clone with CLONE_VM), which
+// the sanitizers' run-time needs, are still let through; clone3, whose flags
+// a filter cannot see, claims not to exist so that callers fall back to clone.
 static bool refuse_forks() {
 #if defined(__x86_64__)
   const unsigned arch = AUDIT_ARCH_X86_64;
@@ -41,11 +44,9 @@ static bool refuse_forks() {
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, refuse),
 #ifdef __NR_clone3
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, refuse),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
 #endif
 #ifdef __NR_fork
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
@@ -55,7 +56,14 @@ static bool refuse_forks() {
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, refuse),
 #endif
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // The flags are clone's first argument; its low word on these
+      // little-endian machines.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, refuse),
   };
   sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&

@@ -22,8 +22,8 @@ void adopt_orphans();
 
 // Starts webspawn with args (after argv[0]) in a new process group, with the
 // current environment less DISPLAY and REMOTE_HOST, plus REMOTE_HOST=host
-// unless host is null. Its output goes to files in dir. With refuse_fork the
-// launcher cannot create processes: every fork fails with EAGAIN.
+// unless host is null. Its output goes to files in dir. With refuse_fork every
+// fork of the launcher fails with EAGAIN.
 Launch start_launcher(const std::vector<std::string> &args, const char *host,
                       const std::string &dir, bool refuse_fork = false);
 
