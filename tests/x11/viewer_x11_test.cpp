@@ -1,0 +1,527 @@
+// The real viewer in a real (virtual) X server, checked the way a user sees
+// it: pixels of screenshots, files written, bells rung and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "x11_harness.h"
+
+using namespace x11;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ServerEnvironment : public testing::Environment {
+public:
+  void SetUp() override { start_server(); }
+  void TearDown() override { stop_server(); }
+};
+testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+// Site disc: a 7 x 7 filled circle centred on the site's pixel.
+bool disc_at(const image &img, int x, int y) {
+  return img.count(blue, x - 3, y - 3, x + 4, y + 4) >= 20;
+}
+bool no_disc_at(const image &img, int x, int y) {
+  return img.count(blue, x - 3, y - 3, x + 4, y + 4) == 0;
+}
+
+class Viewer : public testing::Test {
+protected:
+  std::string dir;
+  process proc;
+  Window top = 0, simple = 0, scrollbar = 0;
+  Window file_button = 0, view_button = 0, info_button = 0, reset_button = 0;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorel_x11_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+
+  void TearDown() override {
+    proc.kill_now();
+    sh("rm -rf " + dir);
+  }
+
+  void start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), QUOREL_PATH);
+    proc = spawn(args, dir);
+    top = find_toplevel("quorel", 20s);
+    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
+    locate_widgets();
+  }
+
+  // The main window's form holds four buttons in a row, the drawing area
+  // (the largest child) and the scrollbar (20 pixels thick).
+  void locate_widgets() {
+    std::vector<Window> form = children(top);
+    ASSERT_EQ(form.size(), 1u);
+    std::vector<Window> kids = children(form[0]);
+    ASSERT_EQ(kids.size(), 6u);
+    std::vector<std::pair<int, Window>> buttons;
+    int best_area = 0;
+    for (Window w : kids) {
+      int x, y, wd, ht;
+      geometry(w, x, y, wd, ht);
+      if (ht == 20 && wd > 100) {
+        scrollbar = w;
+      } else if (wd * ht > 10000) {
+        if (wd * ht > best_area) {
+          best_area = wd * ht;
+          simple = w;
+        }
+      } else {
+        buttons.push_back({x, w});
+      }
+    }
+    ASSERT_EQ(buttons.size(), 4u);
+    std::sort(buttons.begin(), buttons.end());
+    file_button = buttons[0].second;
+    view_button = buttons[1].second;
+    info_button = buttons[2].second;
+    reset_button = buttons[3].second;
+    ASSERT_NE(simple, 0u);
+    ASSERT_NE(scrollbar, 0u);
+  }
+
+  void pointer_to(Window w, int x, int y) {
+    int rx, ry, px, py;
+    root_position(w, rx, ry);
+    pointer_position(px, py);
+    // xdotool's --sync waits for a motion, which never comes when the
+    // pointer is already there.
+    if (px == rx + x && py == ry + y)
+      return;
+    ASSERT_EQ(
+        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
+  }
+
+  void click(Window w, int x, int y, int button = 1, int repeat = 1) {
+    pointer_to(w, x, y);
+    ASSERT_EQ(sh("xdotool click --repeat " + std::to_string(repeat) + " --delay 1 " +
+                 std::to_string(button)),
+              0);
+  }
+
+  // Keys typed with the pointer over the drawing area.
+  void keys(const std::string &what) {
+    pointer_to(simple, 275, 200);
+    ASSERT_EQ(sh("xdotool key --delay 5 " + what), 0);
+  }
+
+  void type(const std::string &text) { ASSERT_EQ(sh("xdotool type --delay 5 '" + text + "'"), 0); }
+
+  // Chooses entry `row` (from 0) of the menu behind a menu button.
+  void choose(Window button, int row, int rows) {
+    pointer_to(button, 10, 8);
+    ASSERT_EQ(sh("xdotool mousedown 1"), 0);
+    Window menu = wait_menu(10s);
+    ASSERT_NE(menu, 0u) << "menu did not pop up";
+    int x, y, w, h;
+    geometry(menu, x, y, w, h);
+    pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
+    ASSERT_EQ(sh("xdotool mouseup 1"), 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, 10s));
+  }
+
+  int width() {
+    int x, y, w, h;
+    geometry(simple, x, y, w, h);
+    return w;
+  }
+
+  // The sweep line: the one column with orange over most of its height.
+  static int sweep_column(const image &img) {
+    std::vector<int> cols = img.columns_with(orange, img.h / 2);
+    return cols.size() == 1 ? cols[0] : -1;
+  }
+
+  void write(const std::string &name, const std::string &text) {
+    std::ofstream(dir + "/" + name) << text;
+  }
+
+  // Answers the file-name dialog (already up) with a name and Return.
+  void answer_dialog(const std::string &name) {
+    Window input = find_toplevel("input", 10s);
+    ASSERT_NE(input, 0u) << "dialog did not pop up";
+    type(name);
+    ASSERT_EQ(sh("xdotool key Return"), 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
+  }
+
+  void save_as(const std::string &name) {
+    keys("ctrl+s");
+    answer_dialog(name);
+    ASSERT_TRUE(wait_until([&] { return access((dir + "/" + name).c_str(), R_OK) == 0; }));
+  }
+
+  void load(const std::string &name) {
+    keys("ctrl+l");
+    answer_dialog(name);
+  }
+
+  // Moves the sweep with a button-2 drag of the scrollbar thumb to about
+  // `fraction` of its length.
+  void drag_sweep(double fraction) {
+    int x, y, w, h;
+    geometry(scrollbar, x, y, w, h);
+    pointer_to(scrollbar, 2, h / 2);
+    ASSERT_EQ(sh("xdotool mousedown 2"), 0);
+    pointer_to(scrollbar, (int)(fraction * w), h / 2);
+    ASSERT_EQ(sh("xdotool mouseup 2"), 0);
+  }
+
+  // Puts the sweep line on pixel column `column`: a drag to near it, then
+  // single steps (button 3 released on the scrollbar: one pixel forwards,
+  // button 1: one pixel back), each waited for.
+  void sweep_to(int column) {
+    drag_sweep((column - 5) / 550.0);
+    int s = sweep_column(wait_for(
+        simple, [](const image &i) { return sweep_column(i) >= 0; }, "a sweep line"));
+    int x, y, w, h;
+    geometry(scrollbar, x, y, w, h);
+    for (int tries = 0; s != column && tries < 100; tries++) {
+      click(scrollbar, w / 2, h / 2, s < column ? 3 : 1);
+      int before = s;
+      s = sweep_column(wait_for(
+          simple, [&](const image &i) { return sweep_column(i) != before; }, "a sweep step"));
+    }
+    ASSERT_EQ(s, column);
+  }
+
+  static std::vector<std::string> site_lines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line[0] != '#')
+        out.push_back(line);
+      if (end == std::string::npos)
+        break;
+      start = end + 1;
+    }
+    return out;
+  }
+};
+
+// Three sites and a fourth ahead: with the sweep in the middle there are
+// edges, front arcs and a pending circle in the picture.
+const char *scene = "0.20 0.20\n0.25 0.55\n0.40 0.35\n0.45 0.10\n0.50 0.60\n0.80 0.30\n";
+
+class Starts : public Viewer, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(Starts, ShowsEmptyDrawingWithSweepAtLeftBorder) {
+  start(GetParam());
+  image img = wait_for(
+      simple, [](const image &i) { return i.w == 550 && i.h == 400 && sweep_column(i) == 0; },
+      "a 550 x 400 drawing area with the sweep line in column 0");
+  EXPECT_EQ(img.count(white), 550 * 400 - img.count(orange));
+  EXPECT_TRUE(proc.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Starts,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"-foo"}));
+
+TEST_F(Viewer, UnknownArgumentSaysGakWithStatus255) {
+  proc = spawn({QUOREL_PATH, "-bar"}, dir);
+  EXPECT_EQ(proc.wait_exit(20s), 255);
+  EXPECT_EQ(proc.err(), "Gak!\n");
+}
+
+TEST_F(Viewer, ButtonOneAddsSiteAndButtonTwoNearItRemovesIt) {
+  start();
+  click(simple, 120, 150, 1);
+  click(simple, 300, 220, 3);
+  image img = wait_for(
+      simple, [](const image &i) { return disc_at(i, 120, 150) && disc_at(i, 300, 220); },
+      "discs at the two clicked pixels");
+  EXPECT_EQ(img.at(120, 150), blue);
+  EXPECT_EQ(img.at(300, 220), blue);
+
+  click(simple, 123, 150, 2); // 3 pixels away: removed
+  click(simple, 304, 220, 2); // 4 pixels away: kept
+  img = wait_for(
+      simple, [](const image &i) { return no_disc_at(i, 120, 150); }, "the first disc gone");
+  EXPECT_TRUE(disc_at(img, 300, 220));
+}
+
+TEST_F(Viewer, ButtonTwoOnSweptSiteRingsBellAndKeepsIt) {
+  start();
+  click(simple, 200, 100, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 200, 100); }, "the site's disc");
+  sweep_to(201);
+
+  bells_reset();
+  click(simple, 202, 100, 2); // ahead of the sweep, 2 pixels from the applied site
+  EXPECT_TRUE(wait_bell()) << "no bell for an applied site";
+  bells_reset();
+  click(simple, 100, 300, 1); // behind the sweep
+  EXPECT_TRUE(wait_bell()) << "no bell for a click behind the sweep";
+  image img = grab(simple);
+  EXPECT_GE(img.count(blue, 196, 96, 201, 105), 10) << "the swept site was removed";
+  EXPECT_TRUE(no_disc_at(img, 100, 300));
+  EXPECT_TRUE(proc.running());
+}
+
+TEST_F(Viewer, CtrlPAddsNineToFifteenRandomSites) {
+  start();
+  keys("ctrl+p");
+  wait_for(
+      simple, [](const image &i) { return i.count(blue) > 0; }, "random sites");
+  save_as("random.txt");
+  std::vector<std::string> sites = site_lines(read_file(dir + "/random.txt"));
+  EXPECT_GE(sites.size(), 9u);
+  EXPECT_LE(sites.size(), 15u);
+  image img = grab(simple);
+  for (const std::string &line : sites) {
+    double sx, sy;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf", &sx, &sy), 2);
+    EXPECT_LT(sx * 550, 540.0);
+    EXPECT_LT(sy * 550, 400.0);
+    int px = (int)(sx * 550 + 0.5), py = (int)(sy * 550 + 0.5);
+    EXPECT_GE(img.count(blue, px - 3, py - 3, px + 4, py + 4), 10) << line;
+  }
+}
+
+TEST_F(Viewer, ScrollbarMovesSweepAndDrawsFrontAndEdges) {
+  start();
+  write("scene.txt", scene);
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110) && disc_at(i, 440, 165); },
+      "the loaded sites");
+  drag_sweep(0.6);
+  image img = wait_for(
+      simple,
+      [](const image &i) {
+        int s = sweep_column(i);
+        return s > 250 && s < 400 && i.count(red) > 100 && i.count(black) > 100;
+      },
+      "sweep line moved, red front and black edges");
+  // The front lies behind the sweep line.
+  int s = sweep_column(img);
+  EXPECT_EQ(img.count(red, s + 1, 0), 0);
+
+  // Back to the start: no front, no edges.
+  drag_sweep(0.0);
+  wait_for(
+      simple,
+      [](const image &i) {
+        return sweep_column(i) >= 0 && sweep_column(i) < 10 && i.count(red) == 0 &&
+               i.count(black) == 0;
+      },
+      "sweep back at the left, nothing but sites");
+}
+
+TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
+  start();
+  write("scene.txt", scene);
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110); }, "the loaded sites");
+  drag_sweep(0.5);
+  wait_for(
+      simple,
+      [](const image &i) {
+        return i.count(black) > 50 && i.count(red) > 50 && i.count(seagreen2) > 50;
+      },
+      "edges, front and a pending circle");
+  const rgb colours[3] = {black, red, seagreen2};
+  const char *names[3] = {"edges", "front", "circles"};
+  for (int row = 0; row < 3; row++) {
+    rgb c = colours[row];
+    choose(view_button, row, 3);
+    wait_for(
+        simple, [&](const image &i) { return i.count(c) == 0; }, names[row]);
+    choose(view_button, row, 3);
+    wait_for(
+        simple, [&](const image &i) { return i.count(c) > 50; }, names[row]);
+  }
+}
+
+TEST_F(Viewer, CtrlLLoadsPointFileAndDrawsItsSites) {
+  start();
+  write("points.txt", "# three sites\n0.2 0.3\n\n  0.5 0.5 trailing words\n0.9,0.1\n0.7 0.1\n");
+  load("points.txt");
+  image img = wait_for(
+      simple,
+      [](const image &i) {
+        return disc_at(i, 110, 165) && disc_at(i, 275, 275) && disc_at(i, 385, 55);
+      },
+      "the three sites of the file");
+  EXPECT_TRUE(no_disc_at(img, 495, 55));
+}
+
+TEST_F(Viewer, CtrlSWritesHeaderAndSitesInSweepOrderAndTypedQNeverQuits) {
+  start();
+  click(simple, 300, 200, 1);
+  click(simple, 100, 100, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 300, 200) && disc_at(i, 100, 100); },
+      "two sites");
+  // The pointer stays over the drawing area while the name, with its "q",
+  // is typed.
+  save_as("quorel-q.txt");
+  EXPECT_EQ(read_file(dir + "/quorel-q.txt"),
+            "#\n#\tquorel pointset (generated)\n#\n0.181818 0.181818\n0.545455 0.363636\n");
+  EXPECT_TRUE(proc.running());
+}
+
+TEST_F(Viewer, GlobalKeysSwitchTheDialogFromItsTextField) {
+  start();
+  write("points.txt", "0.3 0.3\n");
+  keys("ctrl+s");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  // Ctrl-l typed into the Save dialog turns it into the Load dialog.
+  ASSERT_EQ(sh("xdotool key ctrl+l"), 0);
+  type("points.txt");
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 165, 165); }, "the loaded site");
+  EXPECT_EQ(read_file(dir + "/points.txt"), "0.3 0.3\n");
+
+  // And Ctrl-s typed into the Load dialog turns it back into Save, instead
+  // of starting the text field's search.
+  keys("ctrl+l");
+  input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  ASSERT_EQ(sh("xdotool key ctrl+s"), 0);
+  type("saved.txt");
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  EXPECT_TRUE(wait_until([&] { return access((dir + "/saved.txt").c_str(), R_OK) == 0; }));
+  EXPECT_TRUE(wait_until([&] { return !viewable(input); }));
+}
+
+TEST_F(Viewer, ResetButtonClearsSitesAndSweep) {
+  start();
+  click(simple, 100, 100, 1);
+  click(simple, 200, 250, 1);
+  sweep_to(30);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 200, 250) && disc_at(i, 100, 100); },
+      "two sites");
+  click(reset_button, 10, 8, 1);
+  image img = wait_for(
+      simple, [](const image &i) { return i.count(blue) == 0 && sweep_column(i) == 0; },
+      "an empty drawing with the sweep at the left border");
+  EXPECT_EQ(img.count(white), 550 * 400 - img.count(orange));
+}
+
+enum class ending { key_q, ctrl_c, quit_entry, wm_close };
+
+class Ends : public Viewer, public testing::WithParamInterface<ending> {};
+
+TEST_P(Ends, WithStatusZero) {
+  start();
+  click(simple, 100, 100, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 100, 100); }, "a site");
+  switch (GetParam()) {
+  case ending::key_q:
+    keys("q");
+    break;
+  case ending::ctrl_c:
+    keys("ctrl+c");
+    break;
+  case ending::quit_entry:
+    choose(file_button, 4, 5);
+    break;
+  case ending::wm_close:
+    EXPECT_TRUE(has_wm_delete(top));
+    send_wm_delete(top);
+    break;
+  }
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Ends,
+                         testing::Values(ending::key_q, ending::ctrl_c, ending::quit_entry,
+                                         ending::wm_close));
+
+TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
+  start();
+  keys("ctrl+l");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  EXPECT_TRUE(has_wm_delete(input));
+  send_wm_delete(input);
+  EXPECT_TRUE(wait_until([&] { return !viewable(input); }));
+
+  choose(info_button, 0, 3);
+  Window about = find_toplevel("about_shell", 10s);
+  ASSERT_NE(about, 0u);
+  EXPECT_TRUE(has_wm_delete(about));
+  send_wm_delete(about);
+  EXPECT_TRUE(wait_until([&] { return !viewable(about); }));
+  EXPECT_TRUE(proc.running());
+
+  // The entries are sensitive again: the panel opens a second time.
+  choose(info_button, 0, 3);
+  EXPECT_NE(find_toplevel("about_shell", 10s), 0u);
+}
+
+// Each panel shows its longest line whole: no text pixel reaches into the
+// text's right margin.
+TEST_F(Viewer, PanelsAreWideEnoughForTheirLines) {
+  start();
+  const char *shells[3] = {"about_shell", "explain_shell", "pcode_shell"};
+  const int columns[3] = {63, 76, 76};
+  for (int row = 0; row < 3; row++) {
+    choose(info_button, row, 3);
+    Window shell = find_toplevel(shells[row], 10s);
+    ASSERT_NE(shell, 0u) << shells[row];
+    std::vector<Window> form = children(shell);
+    ASSERT_EQ(form.size(), 1u);
+    Window text = 0;
+    for (Window w : children(form[0])) {
+      int x, y, wd, ht;
+      geometry(w, x, y, wd, ht);
+      if (ht == 130)
+        text = w;
+    }
+    ASSERT_NE(text, 0u);
+    image img = wait_for(
+        text, [](const image &i) { return i.count(black) > 200; }, "panel text");
+    EXPECT_GE(img.w, columns[row] * 6) << shells[row];
+    EXPECT_EQ(img.count(black, img.w - 6, 1, img.w - 1, img.h - 1), 0) << shells[row];
+    send_wm_delete(shell);
+    ASSERT_TRUE(wait_until([&] { return !viewable(shell); }));
+  }
+}
+
+TEST_F(Viewer, ResizeKeepsTheScaleRule) {
+  start();
+  write("points.txt", "0.2 0.5\n0.5 0.2\n");
+  load("points.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 275) && disc_at(i, 275, 110); },
+      "sites at the 550-pixel scale");
+  int x, y, w, h;
+  geometry(top, x, y, w, h);
+  // 250 narrower and 100 taller: the drawing area becomes 300 x 500, so
+  // one world unit is its height, 500 pixels.
+  ASSERT_EQ(sh("xdotool windowsize " + std::to_string(top) + " " + std::to_string(w - 250) + " " +
+               std::to_string(h + 100)),
+            0);
+  image img = wait_for(
+      simple,
+      [](const image &i) {
+        return i.w == 300 && i.h == 500 && disc_at(i, 100, 250) && disc_at(i, 250, 100);
+      },
+      "sites at the 500-pixel scale");
+  EXPECT_TRUE(no_disc_at(img, 110, 275));
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+#include "x11_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace x11 {
+
+namespace {
+
+pid_t server_pid = -1;
+Display *display_ = nullptr;
+int xkb_event_base = 0;
+int bells = 0;
+
+using clock = std::chrono::steady_clock;
+
+void pause_briefly() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void drain_events() {
+  while (XPending(display_)) {
+    XEvent ev;
+    XNextEvent(display_, &ev);
+    if (ev.type == xkb_event_base) {
+      auto *xkb = reinterpret_cast<XkbAnyEvent *>(&ev);
+      if (xkb->xkb_type == XkbBellNotify)
+        bells++;
+    }
+  }
+}
+
+int ignore_errors(Display *, XErrorEvent *) {
+  return 0;
+}
+
+} // namespace
+
+int image::count(rgb c, int x0, int y0, int x1, int y1) const {
+  if (x1 < 0)
+    x1 = w;
+  if (y1 < 0)
+    y1 = h;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(h, y1); y++)
+    for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+      if (at(x, y) == c)
+        n++;
+  return n;
+}
+
+std::vector<int> image::columns_with(rgb c, int min) const {
+  std::vector<int> out;
+  for (int x = 0; x < w; x++)
+    if (count(c, x, 0, x + 1, h) >= min)
+      out.push_back(x);
+  return out;
+}
+
+void image::save_png(const std::string &path) const {
+  std::string ppm = path + ".ppm";
+  std::ofstream f(ppm, std::ios::binary);
+  f << "P6\n" << w << " " << h << "\n255\n";
+  f.write(reinterpret_cast<const char *>(data.data()), data.size());
+  f.close();
+  sh("convert " + ppm + " " + path + " && rm -f " + ppm);
+}
+
+void start_server() {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  server_pid = fork();
+  ASSERT_GE(server_pid, 0);
+  if (server_pid == 0) {
+    close(fds[0]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", "-ac", (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  std::string name = ":" + number;
+  setenv("DISPLAY", name.c_str(), 1);
+  display_ = XOpenDisplay(name.c_str());
+  ASSERT_NE(display_, nullptr);
+  // Windows come and go while they are polled (menus, popups); a request on
+  // one that has just gone is no failure of the test.
+  XSetErrorHandler(ignore_errors);
+  int opcode, error_base, major = XkbMajorVersion, minor = XkbMinorVersion;
+  ASSERT_TRUE(XkbQueryExtension(display_, &opcode, &xkb_event_base, &error_base, &major, &minor));
+  XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(display_, False);
+}
+
+void stop_server() {
+  if (display_)
+    XCloseDisplay(display_);
+  display_ = nullptr;
+  if (server_pid > 0) {
+    kill(server_pid, SIGTERM);
+    waitpid(server_pid, nullptr, 0);
+  }
+  server_pid = -1;
+}
+
+Display *dpy() {
+  return display_;
+}
+
+int sh(const std::string &command) {
+  if (getenv("X11_TEST_TRACE"))
+    std::fprintf(
+        stderr, "[%ld ms] %s\n",
+        (long)std::chrono::duration_cast<std::chrono::milliseconds>(clock::now().time_since_epoch())
+                .count() %
+            1000000,
+        command.c_str());
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+process spawn(const std::vector<std::string> &argv, const std::string &dir) {
+  process p;
+  p.stdout_path = dir + "/stdout.txt";
+  p.stderr_path = dir + "/stderr.txt";
+  p.pid = fork();
+  if (p.pid == 0) {
+    int out = open(p.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(dir.c_str()) != 0)
+      _exit(126);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+      args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return p;
+}
+
+bool process::running() {
+  if (pid <= 0)
+    return false;
+  int status;
+  if (waitpid(pid, &status, WNOHANG) != pid)
+    return true;
+  pid = -1;
+  exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
+}
+
+int process::wait_exit(std::chrono::milliseconds timeout) {
+  wait_until([&] { return !running(); }, timeout);
+  return pid > 0 ? -1 : exit_status;
+}
+
+void process::kill_now() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid = -1;
+}
+
+std::string process::err() const {
+  return read_file(stderr_path);
+}
+
+std::vector<Window> children(Window w) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(display_, w, &root, &parent, &kids, &n)) {
+    out.assign(kids, kids + n);
+    XFree(kids);
+  }
+  return out;
+}
+
+bool viewable(Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
+bool wait_until(const std::function<bool()> &pred, std::chrono::milliseconds timeout) {
+  auto end = clock::now() + timeout;
+  while (true) {
+    if (pred())
+      return true;
+    if (clock::now() > end)
+      return false;
+    pause_briefly();
+  }
+}
+
+Window find_toplevel(const std::string &name, std::chrono::milliseconds timeout) {
+  Window found = 0;
+  wait_until(
+      [&] {
+        for (Window w : children(DefaultRootWindow(display_))) {
+          char *wm_name = nullptr;
+          if (XFetchName(display_, w, &wm_name) && wm_name) {
+            bool match = name == wm_name;
+            XFree(wm_name);
+            if (match && viewable(w)) {
+              found = w;
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+Window wait_menu(std::chrono::milliseconds timeout) {
+  Window found = 0;
+  wait_until(
+      [&] {
+        for (Window w : children(DefaultRootWindow(display_))) {
+          XWindowAttributes a;
+          if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
+              a.override_redirect) {
+            found = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+void geometry(Window w, int &x, int &y, int &width, int &height) {
+  Window root;
+  unsigned wd = 0, ht = 0, border, depth;
+  XGetGeometry(display_, w, &root, &x, &y, &wd, &ht, &border, &depth);
+  width = (int)wd;
+  height = (int)ht;
+}
+
+void pointer_position(int &x, int &y) {
+  Window root, child;
+  int wx, wy;
+  unsigned mask;
+  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+void root_position(Window w, int &x, int &y) {
+  Window child;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+}
+
+image grab(Window w) {
+  image img;
+  char command[256];
+  std::snprintf(command, sizeof command, "xwd -silent -nobdrs -id 0x%lx | convert xwd:- ppm:-",
+                (unsigned long)w);
+  FILE *f = popen(command, "r");
+  if (!f)
+    return img;
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    bytes.append(buf, n);
+  pclose(f);
+  // Header: "P6", width, height, maximum value, each after blanks or
+  // "#" comments, then one blank and the pixels.
+  size_t pos = 0;
+  auto field = [&]() {
+    while (pos < bytes.size()) {
+      if (bytes[pos] == '#')
+        while (pos < bytes.size() && bytes[pos] != '\n')
+          pos++;
+      else if (std::isspace((unsigned char)bytes[pos]))
+        pos++;
+      else
+        break;
+    }
+    size_t start = pos;
+    while (pos < bytes.size() && !std::isspace((unsigned char)bytes[pos]))
+      pos++;
+    return bytes.substr(start, pos - start);
+  };
+  std::string magic = field();
+  img.w = std::atoi(field().c_str());
+  img.h = std::atoi(field().c_str());
+  int maxval = std::atoi(field().c_str());
+  pos++;
+  if (magic != "P6" || maxval != 255 || img.w <= 0 || img.h <= 0) {
+    img.w = img.h = 0;
+    return img;
+  }
+  size_t size = 3 * (size_t)img.w * img.h;
+  size_t offset = pos;
+  if (bytes.size() < offset + size) {
+    img.w = img.h = 0;
+    return img;
+  }
+  img.data.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+  return img;
+}
+
+image wait_for(Window w, const std::function<bool(const image &)> &pred, const char *what,
+               std::chrono::milliseconds timeout) {
+  image last;
+  bool ok = wait_until(
+      [&] {
+        last = grab(w);
+        return last.w > 0 && pred(last);
+      },
+      timeout);
+  if (!ok) {
+    const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = t ? t->name() : "unknown";
+    for (char &c : name)
+      if (c == '/')
+        c = '_';
+    std::string path = "/tmp/x11_test_" + name + ".png";
+    if (last.w > 0)
+      last.save_png(path);
+    ADD_FAILURE() << "timed out waiting for: " << what << " (last picture: " << path << ")";
+  }
+  return last;
+}
+
+void bells_reset() {
+  XSync(display_, False);
+  drain_events();
+  bells = 0;
+}
+
+bool wait_bell(std::chrono::milliseconds timeout) {
+  return wait_until(
+      [] {
+        XSync(display_, False);
+        drain_events();
+        return bells > 0;
+      },
+      timeout);
+}
+
+void send_wm_delete(Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = (long)XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &ev);
+  XSync(display_, False);
+}
+
+bool has_wm_delete(Window w) {
+  Atom *protocols = nullptr;
+  int n = 0;
+  bool found = false;
+  Atom del = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  if (XGetWMProtocols(display_, w, &protocols, &n)) {
+    for (int i = 0; i < n; i++)
+      found = found || protocols[i] == del;
+    XFree(protocols);
+  }
+  return found;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+} // namespace x11

@@ -1,0 +1,94 @@
+// Drives the real viewer in a private Xvfb: starts the server and the
+// program, finds their windows, sends input with xdotool, takes screenshots
+// with xwd and ImageMagick, and waits for what a user would see.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Kept free of the X headers, whose macros (None, Bool, Status) clash with
+// GoogleTest's names.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+namespace x11 {
+
+struct rgb {
+  uint8_t r, g, b;
+  bool operator==(const rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// The drawing's colours under the fallback resources.
+constexpr rgb white{255, 255, 255}, black{0, 0, 0}, blue{0, 0, 255}, red{255, 0, 0},
+    orange{255, 165, 0}, seagreen2{78, 238, 148};
+
+struct image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> data;
+  rgb at(int x, int y) const {
+    size_t i = 3 * ((size_t)y * w + x);
+    return {data[i], data[i + 1], data[i + 2]};
+  }
+  int count(rgb c, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const;
+  // Columns that hold at least `min` pixels of colour c.
+  std::vector<int> columns_with(rgb c, int min) const;
+  void save_png(const std::string &path) const;
+};
+
+// A private Xvfb for this test process, on a display number it picks itself.
+// Sets DISPLAY for this process and every program it starts.
+void start_server();
+void stop_server();
+Display *dpy();
+
+// Runs a command line through the shell (xdotool and friends); returns its
+// exit status.
+int sh(const std::string &command);
+
+struct process {
+  pid_t pid = -1;
+  int exit_status = -1;
+  std::string stdout_path, stderr_path;
+  bool running();
+  // Waits for the process to end; returns its exit status, or -1 on timeout
+  // or when it was ended by a signal.
+  int wait_exit(std::chrono::milliseconds timeout);
+  void kill_now();
+  std::string err() const;
+};
+process spawn(const std::vector<std::string> &argv, const std::string &dir);
+
+// Top-level windows.
+Window find_toplevel(const std::string &name, std::chrono::milliseconds timeout);
+bool viewable(Window w);
+// The mapped override-redirect window (a popped-up menu), or 0.
+Window wait_menu(std::chrono::milliseconds timeout);
+void geometry(Window w, int &x, int &y, int &width, int &height);
+void pointer_position(int &x, int &y);
+// Window position on the screen.
+void root_position(Window w, int &x, int &y);
+std::vector<Window> children(Window w);
+
+image grab(Window w);
+// Takes screenshots of w until pred holds; the last one is returned. Fails
+// the calling test (and keeps the picture for a look) on timeout.
+image wait_for(Window w, const std::function<bool(const image &)> &pred, const char *what,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool wait_until(const std::function<bool()> &pred,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Bells rung on the server since the last call of bells_reset.
+void bells_reset();
+bool wait_bell(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+void send_wm_delete(Window w);
+bool has_wm_delete(Window w);
+
+std::string read_file(const std::string &path);
+
+} // namespace x11
