@@ -23,8 +23,10 @@ int GetOctant(int64_t dx, int64_t dy);
 // itself is not written when the walk meets it in its own octant.
 // Writes at most `capacity` points into `points` and returns how many it
 // wrote: the first `capacity` pixels of the unbounded walk, so a buffer that
-// is large enough gets exactly the whole walk. An arc inside a W x H window
-// never needs more than 2 (W + H) + 16 points.
+// is large enough gets exactly the whole walk. Steep steps advance y by one
+// and flat steps advance x by one, so an arc whose ends lie on the curve
+// inside a B x B pixel square (the viewer's world square, B = bigdim) never
+// takes more than 3 B + 16 points.
 // Set-up and walk use 64/128-bit arithmetic, so far-away pixels cannot
 // overflow. sx <= fx is a caller bug: message through warn(), then abort().
 int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);

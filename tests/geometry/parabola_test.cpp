@@ -151,6 +151,29 @@ TEST(ParabolaWalk, DirectrixAcrossTheWholeIntRange) {
   }
 }
 
+TEST(ParabolaWalk, ArcsInsideASquareStayWithinTheDocumentedBound) {
+  // Every arc of a B x B square with its ends on the curve, over a spread of
+  // foci and sweep columns: the walk never needs more than 3 B + 16 points.
+  const int B = 300;
+  const int bound = 3 * B + 16;
+  size_t longest = 0;
+  for (int fx = 0; fx < B; fx += 23)
+    for (int sx = fx + 1; sx <= B; sx += 37)
+      for (int fy = 0; fy <= B; fy += 50) {
+        // The rows where the curve is inside the square.
+        int top = 0, bottom = B;
+        while (top < B && curve_x(fx, fy, sx - fx, top) < 0)
+          ++top;
+        while (bottom > top && curve_x(fx, fy, sx - fx, bottom) < 0)
+          --bottom;
+        const int xa = curve_x(fx, fy, sx - fx, top), xb = curve_x(fx, fy, sx - fx, bottom);
+        const Pixels p = walk(xa, top, xb, bottom, fx, fy, sx, bound + 1);
+        EXPECT_LE(int(p.size()), bound) << "focus (" << fx << ", " << fy << ") sweep " << sx;
+        longest = std::max(longest, p.size());
+      }
+  EXPECT_GT(longest, size_t(3 * B / 2)) << "the cases should include long arcs";
+}
+
 TEST(ParabolaWalk, FocusOnOrRightOfDirectrixAborts) {
   ppoint buf[16];
   EXPECT_DEATH(parabola(0, 0, 0, 5, 4, 0, 4, buf, 16),
