@@ -133,11 +133,12 @@ void override_keys(Widget w, const std::string &table) {
   XtOverrideTranslations(w, XtParseTranslationTable(table.c_str()));
 }
 
-// The widget-specific translation lines (drawing area, scrollbar, dialog)
-// also match the base translations by class, so the global keys would not
-// reach those widgets: give every widget the global keys explicitly. In the
-// dialog's text field the dialog's own keys stay on top, and unmodified keys
-// type text instead of running actions.
+// The widget-specific translation lines can keep the global keys from a
+// widget: in the dialog's text field Ctrl-l and Ctrl-s did nothing and the
+// text widget's own Ctrl-s and Ctrl-r started its search. Every widget gets
+// the global keys explicitly; in the dialog the dialog's own keys stay on
+// top, and in its text field unmodified keys type text instead of running
+// actions.
 void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
                         const std::string &dialog_keys) {
   if (XtIsWidget(w) && !XtIsShell(w)) {

@@ -104,6 +104,14 @@ protected:
         sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
   }
 
+  bool pointer_over(Window w) {
+    int px, py, rx, ry, x, y, wd, ht;
+    pointer_position(px, py);
+    root_position(w, rx, ry);
+    geometry(w, x, y, wd, ht);
+    return px >= rx && px < rx + wd && py >= ry && py < ry + ht;
+  }
+
   void click(Window w, int x, int y, int button = 1, int repeat = 1) {
     pointer_to(w, x, y);
     ASSERT_EQ(sh("xdotool click --repeat " + std::to_string(repeat) + " --delay 1 " +
@@ -152,6 +160,10 @@ protected:
   void answer_dialog(const std::string &name) {
     Window input = find_toplevel("input", 10s);
     ASSERT_NE(input, 0u) << "dialog did not pop up";
+    // The pointer goes to a corner of the drawing area that the dialog does
+    // not cover: the keys must still reach the dialog's text field.
+    pointer_to(simple, 10, 390);
+    ASSERT_FALSE(pointer_over(input));
     type(name);
     ASSERT_EQ(sh("xdotool key Return"), 0);
     ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
