@@ -1,0 +1,173 @@
+// Frame time of the viewer: `update` (engine replay to the new sweep
+// position plus the full redraw, synchronised with the X server) while the
+// sweep crosses 1,000 random sites in 1-pixel steps forwards and back, and
+// for a jump across the whole range in one step.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "alg.h"
+#include "quorel_state.h"
+
+namespace {
+
+constexpr int site_count = 1000;
+pid_t server = -1;
+
+// A private Xvfb on a display number it picks itself; false when none starts.
+bool start_server() {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return false;
+  server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string fd = std::to_string(fds[1]);
+    execl(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+          "tcp", (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  if (number.empty())
+    return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return true;
+}
+
+void stop_server() {
+  if (server > 0) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+  }
+}
+
+// The viewer as the user starts it, with 1,000 random sites in the visible
+// part of the world and the sweep at the left border.
+void start_viewer() {
+  static char name[] = "quorel";
+  static char *argv[] = {name, nullptr};
+  quorel_start(1, argv);
+  std::mt19937 random(20261216);
+  double visible_height = (double)height / (double)bigdim;
+  std::uniform_real_distribution<double> x(0.0, (double)wfac), y(0.0, visible_height);
+  for (int i = 0; i < site_count; i++)
+    alg_add_site(x(random), y(random));
+  sweep = 0.0f;
+  update();
+  XSync(display, False);
+}
+
+double frame_ms() {
+  auto start = std::chrono::steady_clock::now();
+  update();
+  XSync(display, False);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void report(benchmark::State &state, std::vector<double> &frames) {
+  std::sort(frames.begin(), frames.end());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+  state.counters["worst_ms"] = frames.back();
+  state.counters["frames"] = (double)frames.size();
+}
+
+// One iteration: the sweep from the left border to the right one in steps
+// of one pixel, as the scrollbar's step does it, and back again.
+void BM_update_pixel_steps(benchmark::State &state) {
+  std::vector<double> frames;
+  for (auto _ : state) {
+    for (int direction : {1, -1})
+      for (unsigned i = 0; i < width; i++) {
+        sweep = (float)((double)sweep + (double)direction / (double)width);
+        frames.push_back(frame_ms());
+      }
+  }
+  report(state, frames);
+}
+BENCHMARK(BM_update_pixel_steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One iteration: a jump from the left border across the whole range, as a
+// fast drag of the thumb does it, and one back.
+void BM_update_full_jump(benchmark::State &state) {
+  std::vector<double> frames;
+  for (auto _ : state) {
+    for (float to : {wfac, 0.0f}) {
+      sweep = to;
+      frames.push_back(frame_ms());
+    }
+  }
+  report(state, frames);
+}
+BENCHMARK(BM_update_full_jump)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The two halves of a jump frame apart: the engine's replay alone, and the
+// redraw alone at the far end.
+void BM_jump_replay_only(benchmark::State &state) {
+  std::vector<double> frames;
+  for (auto _ : state) {
+    for (float to : {wfac, 0.0f}) {
+      auto start = std::chrono::steady_clock::now();
+      alg_set_sweep((double)to);
+      frames.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+  }
+  sweep = 0.0f;
+  report(state, frames);
+}
+BENCHMARK(BM_jump_replay_only)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_redraw_at(benchmark::State &state) {
+  sweep = (float)(state.range(0) / 100.0 * wfac);
+  alg_set_sweep((double)sweep);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    refresh();
+    XSync(display, False);
+    frames.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  sweep = 0.0f;
+  alg_set_sweep(0.0);
+  report(state, frames);
+}
+BENCHMARK(BM_redraw_at)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!start_server()) {
+    std::fprintf(stderr, "viewer_bench: Xvfb did not start\n");
+    return 1;
+  }
+  start_viewer();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  stop_server();
+  return 0;
+}
