@@ -1,0 +1,124 @@
+// Engine state, list heads, reset and the sweep driver.
+#include <cstdlib>
+
+#include "alg_internal.h"
+#include "error.h"
+#include "stk.h"
+#include "tree.h"
+
+namespace alg {
+node *el = nullptr, *es = nullptr;
+node *pl = nullptr, *pf = nullptr;
+edge *edges = nullptr;
+double sweep = 0.0;
+node *last_event = nullptr;
+node *retired = nullptr;
+
+node *new_node() {
+  node *n = static_cast<node *>(calloc(1, sizeof(node)));
+  if (!n)
+    error_fatal("malloc returned zero");
+  return n;
+}
+
+// The schedule's keys never change in place, so checking a changed record
+// against its neighbours finds any disorder the whole walk would.
+void sched_insert(node *n, int pos) {
+  tree_check_whole_list(false);
+  tree_insert_exact(&es, n, pos);
+  tree_check_whole_list(true);
+  if (!n->prev)
+    el = n;
+}
+
+void sched_put(node *after, node *n) {
+  tree_put(&es, after, n);
+}
+
+void sched_delete(node *n) {
+  if (el == n)
+    el = n->next;
+  tree_check_whole_list(false);
+  tree_delete(&es, n);
+  tree_check_whole_list(true);
+}
+
+void front_insert_before(node *n, node *r) {
+  if (n->prev) {
+    r->key = n->prev->key;
+    tree_put(&pf, n->prev, r);
+  } else {
+    r->key = n->key;
+    tree_insert(&pf, r, -1);
+    pl = r;
+  }
+}
+
+void front_insert_after(node *n, node *r) {
+  r->key = n->key;
+  tree_put(&pf, n, r);
+}
+
+void front_delete(node *a) {
+  if (pl == a)
+    pl = a->next;
+  tree_delete(&pf, a);
+}
+} // namespace alg
+
+using namespace alg;
+
+node *alg_get_sched() { return el; }
+node *alg_get_pfront() { return pl; }
+edge *alg_get_edges() { return edges; }
+double alg_get_sweep() { return sweep; }
+node *alg_get_last_event() { return last_event; }
+
+void alg_reset() {
+  error_clear();
+  sweep = 0.0;
+  // Arcs taken out by applied circle events hang only off their events.
+  for (node *n = el; n; n = n->next)
+    if (n->type == CIRCDONE && n->link) {
+      free(n->link);
+      n->link = nullptr;
+    }
+  tree_reset(&es);
+  el = nullptr;
+  tree_reset(&pf);
+  pl = nullptr;
+  last_event = nullptr;
+  while (retired) {
+    node *next = retired->left;
+    free(retired);
+    retired = next;
+  }
+  reset_edges();
+  stk_reset();
+}
+
+void alg_set_sweep(double position) {
+  if (position > sweep) {
+    for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {
+      sweep = n->x;
+      recalc();
+      if (n->type == SITE)
+        do_site_enc(n);
+      else if (n->type == CIRCLE)
+        do_circ_enc(n);
+      last_event = n;
+    }
+  } else if (position < sweep) {
+    while (last_event && last_event->x >= position) {
+      sweep = last_event->x;
+      recalc();
+      if (last_event->type == SITE)
+        do_site_unc(last_event);
+      else if (last_event->type == CIRCDONE)
+        do_circ_unc(last_event);
+      last_event = last_event->prev;
+    }
+  }
+  sweep = position;
+  recalc();
+}

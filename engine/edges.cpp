@@ -1,0 +1,59 @@
+#include <cstdint>
+#include <cstdlib>
+
+#include "alg_internal.h"
+#include "error.h"
+
+using alg::edges;
+
+int add_edge(int kind, double a, double b, double c, node *arc) {
+  edge *e = static_cast<edge *>(calloc(1, sizeof(edge)));
+  if (!e)
+    error_fatal("malloc returned zero");
+  e->kind = static_cast<int16_t>(kind);
+  e->a = a;
+  e->b = b;
+  e->c = c;
+  e->x0 = e->x1 = a;
+  e->y0 = e->y1 = b;
+  if (arc->edge) {
+    warn("  add_edge: 0x%016lx already has an edge\n",
+         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(arc)));
+    free(e);
+    abort();
+  }
+  arc->edge = e;
+  e->refs = 1;
+  e->next = edges;
+  edges = e;
+  return 0;
+}
+
+void unadd_edge(node *arc) {
+  edge *e = arc->edge;
+  if (--e->refs == 0) {
+    if (!edges || edges != e) {
+      error_set("sanity check: unadd'ing edge 0x%016lx - not next!",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e)));
+      abort();
+    }
+    edges = e->next;
+    free(e);
+  }
+  arc->edge = nullptr;
+}
+
+void reset_edges() {
+  while (edges) {
+    edge *next = edges->next;
+    free(edges);
+    edges = next;
+  }
+}
+
+void print_edges() {
+  warn("edges");
+  for (edge *e = edges; e; e = e->next)
+    warn("->0x%016lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e)));
+  warn("->0\n");
+}

@@ -1,0 +1,295 @@
+// The site set and site events.
+#include <cmath>
+#include <cstdlib>
+
+#include "alg_internal.h"
+#include "error.h"
+#include "geom.h"
+#include "stk.h"
+#include "tree.h"
+
+using namespace alg;
+
+namespace {
+// Bits of a site node's `flag`: how its event placed the new arc.
+const int placed_above_top = 1; // above the highest arc, which has the site's x
+const int relinked_lower = 2;   // the same-x arc below got the edge to the new arc
+
+// Bits of a site node's `circmask`.
+const int made_above = 1, made_below = 2; // circle events created
+const int cancelled_upper = 4, cancelled_lower = 8;
+
+// A site this close to a breakpoint lands on it.
+const double on_breakpoint = 1e-9;
+
+double breakpoint_y(const node *n) {
+  double bx, by;
+  breakpoint(n, bx, by);
+  return by;
+}
+
+// The arc whose part of the front covers height y at the current sweep.
+node *hit_arc(double y) {
+  node *n = tree_first_at_least(pf, tree_quantise(y) - 2e-5);
+  if (!n)
+    for (n = pf; n->next; n = n->next) {
+    }
+  while (n->prev && y <= breakpoint_y(n->prev))
+    n = n->prev;
+  while (n->next && y > breakpoint_y(n))
+    n = n->next;
+  return n;
+}
+
+// Starts the edge between the arcs below and above a new breakpoint at
+// (ax, ay), owned by `owner`. Exactly level sites get the exact line form.
+void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
+  if (lower->x == upper->x) {
+    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
+  } else if (lower->y == upper->y) {
+    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
+  } else {
+    double a, b, c;
+    geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
+    add_edge(LSLOPE, ax, ay, c, owner);
+  }
+}
+
+// Horizontal edge between two arcs whose sites share the sweep line; it
+// comes in from beyond the left border.
+void start_level_edge(node *lower, const node *upper) {
+  add_edge(LHORIZ, -0.1, geom_midpoint(lower->y, upper->y), 0.0, lower);
+  lower->edge->x0 = lower->edge->x1 = -0.1;
+  lower->flag = 0;
+}
+
+void place_above_top(node *site, node *t, node *a) {
+  front_insert_after(t, a);
+  a->type = PFIRST;
+  site->flag |= placed_above_top;
+  int_push(t->type);
+  int_push(t->flag);
+  t->type = PSAMEX;
+  start_level_edge(t, a);
+}
+
+void place_below_same_x(node *site, node *u, node *w) {
+  node *l = u->prev;
+  if (cancel_pending(u))
+    site->circmask |= cancelled_upper;
+  if (cancel_pending(l))
+    site->circmask |= cancelled_lower;
+  front_insert_before(u, w);
+  w->type = PSAMEX;
+  start_level_edge(w, u);
+  if (l && l->x == w->x) {
+    // The same-x arc below now borders the new arc, not u.
+    site->flag |= relinked_lower;
+    edge_push(l->edge);
+    l->edge = nullptr;
+    int_push(l->flag);
+    start_level_edge(l, w);
+  }
+}
+
+void place_on_breakpoint(node *site, node *l, node *w) {
+  node *u = l->next;
+  double bx, by;
+  breakpoint(l, bx, by);
+  if (cancel_pending(u))
+    site->circmask |= cancelled_upper;
+  if (cancel_pending(l))
+    site->circmask |= cancelled_lower;
+  front_insert_after(l, w);
+  w->type = PBREAK;
+  edge_push(l->edge);
+  l->edge = nullptr;
+  start_edge(l, w, bx, by, l);
+  int_push(l->flag);
+  l->flag = 1;
+  start_edge(w, u, bx, by, w);
+}
+
+void split(node *site, node *u, node *w) {
+  if (cancel_pending(u))
+    site->circmask |= cancelled_upper;
+  front_insert_before(u, w);
+  w->type = PSPLIT;
+  node *p = new_node();
+  p->type = PLOSPLIT;
+  p->flag = 1;
+  p->x = u->x;
+  p->y = u->y;
+  front_insert_before(w, p);
+  // Where the new site's height meets the split arc: both breakpoints start
+  // there and run apart along the bisector.
+  double half = (sweep - u->x) / 2;
+  double ax = u->x + half - (w->y - u->y) * (w->y - u->y) / (4 * half);
+  start_edge(p, w, ax, w->y, w);
+  p->edge = w->edge;
+  p->edge->refs++;
+}
+
+void withdraw(node *arc) { unadd_circle(arc->link); }
+
+void remove_arc(node *a) {
+  front_delete(a);
+  free(a);
+}
+} // namespace
+
+int alg_add_site(double x, double y) {
+  if (x < sweep) {
+    error_set("can't add sites behind sweep line");
+    return -1;
+  }
+  double step = tree_quantise(x);
+  for (node *n = tree_first_at_least(es, x - 2e-5); n && n->key <= x + 2e-5; n = n->next)
+    if (n->type == SITE && tree_quantise(n->x) == step && std::fabs(n->y - y) < 1e-5)
+      return 0;
+  node *site = static_cast<node *>(calloc(1, sizeof(node)));
+  if (!site) {
+    error_set("malloc returned zero");
+    return -1;
+  }
+  site->type = SITE;
+  site->key = x;
+  site->x = x;
+  site->y = y;
+  // A site at the position of the last applied event goes after it, so
+  // that it is pending like any other site ahead of the sweep.
+  if (last_event && last_event->x == x)
+    sched_put(last_event, site);
+  else
+    sched_insert(site, -1);
+  return 0;
+}
+
+node *alg_closest_site(double x, double y, double *distance) {
+  node *best = nullptr;
+  double best_distance = 2.0;
+  for (node *n = el; n; n = n->next) {
+    if (n->type != SITE)
+      continue;
+    double d = std::sqrt((n->x - x) * (n->x - x) + (n->y - y) * (n->y - y));
+    if (d < best_distance) {
+      best_distance = d;
+      best = n;
+    }
+  }
+  *distance = best_distance;
+  return best;
+}
+
+int alg_delete_site(node *site) {
+  if (site->link) {
+    error_set("can't delete a site the sweep line has passed");
+    return -1;
+  }
+  sched_delete(site);
+  site->left = retired;
+  retired = site;
+  return 0;
+}
+
+int do_site_enc(node *site) {
+  node *w = new_node();
+  w->x = site->x;
+  w->y = site->y;
+  site->link = w;
+  site->flag = 0;
+  site->circmask = 0;
+  if (!pf) {
+    w->type = PFIRST;
+    w->key = 1.1;
+    tree_insert(&pf, w, 1);
+    pl = w;
+    return 0;
+  }
+  node *u = hit_arc(w->y);
+  if (u->x == w->x) {
+    if (w->y > u->y && !u->next)
+      place_above_top(site, u, w);
+    else
+      place_below_same_x(site, u, w);
+  } else if (u->prev && std::fabs(w->y - breakpoint_y(u->prev)) <= on_breakpoint) {
+    place_on_breakpoint(site, u->prev, w);
+  } else if (u->next && std::fabs(w->y - breakpoint_y(u)) <= on_breakpoint) {
+    place_on_breakpoint(site, u, w);
+  } else {
+    split(site, u, w);
+  }
+  node *below = w->prev, *above = w->next;
+  if (below && below->prev &&
+      circle_candidate(below->prev, below, w, w, below, below->prev, true))
+    site->circmask |= made_below;
+  if (above && above->next &&
+      circle_candidate(w, above, above->next, w, above, above->next, true))
+    site->circmask |= made_above;
+  return 0;
+}
+
+int do_site_unc(node *site) {
+  node *a = site->link;
+  if (!a) {
+    error_set("uncountered site [%lf,%lf] lacks arc", site->x, site->y);
+    exit(1);
+  }
+  site->link = nullptr;
+  if (site->circmask & made_above)
+    withdraw(a->next);
+  if (site->circmask & made_below)
+    withdraw(a->prev);
+  if (site->circmask & cancelled_lower)
+    restore_cancelled();
+  if (site->circmask & cancelled_upper)
+    restore_cancelled();
+  site->circmask = 0;
+
+  node *l = a->prev;
+  if (site->flag & placed_above_top) {
+    unadd_edge(l);
+    l->flag = static_cast<int8_t>(int_pop());
+    l->type = static_cast<int16_t>(int_pop());
+    double key = a->key;
+    int32_t subkey = a->subkey;
+    remove_arc(a);
+    // The highest arc takes back the key it lent the new arc.
+    l->key = key;
+    l->subkey = subkey;
+    site->flag = 0;
+    return 0;
+  }
+  switch (a->type) {
+  case PFIRST:
+    break;
+  case PSAMEX:
+    if (site->flag & relinked_lower) {
+      unadd_edge(l);
+      l->flag = static_cast<int8_t>(int_pop());
+      l->edge = edge_pop();
+    }
+    unadd_edge(a);
+    break;
+  case PBREAK:
+    unadd_edge(a);
+    unadd_edge(l);
+    l->flag = static_cast<int8_t>(int_pop());
+    l->edge = edge_pop();
+    break;
+  case PSPLIT:
+    unadd_edge(a);
+    unadd_edge(l);
+    remove_arc(l);
+    break;
+  case PLOSPLIT:
+    error_set("sanity check: unencountering a PLOSPLIT [%lf]", a->key);
+    break;
+  default:
+    error_set("sanity check: pfront node type is %d", a->type);
+    break;
+  }
+  remove_arc(a);
+  site->flag = 0;
+  return 0;
+}

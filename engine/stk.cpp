@@ -1,0 +1,42 @@
+#include "stk.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "error.h"
+
+int32_t *istk = nullptr;
+int istksz = 0, istkcur = 0;
+edge **estk = nullptr;
+int estksz = 0, estkcur = 0;
+node **nstk = nullptr;
+int nstksz = 0, nstkcur = 0;
+
+namespace {
+const int step = 32;
+
+template <typename T> void push(T *&array, int &size, int &depth, T value) {
+  if (depth >= size) {
+    T *grown = static_cast<T *>(malloc(sizeof(T) * (size + step)));
+    if (!grown)
+      error_fatal("malloc returned zero");
+    if (depth > 0)
+      memcpy(grown, array, sizeof(T) * depth);
+    free(array);
+    array = grown;
+    size += step;
+  }
+  array[depth++] = value;
+}
+
+template <typename T> T pop(T *array, int &depth) { return depth > 0 ? array[--depth] : T(); }
+} // namespace
+
+void int_push(int32_t value) { push(istk, istksz, istkcur, value); }
+int32_t int_pop() { return pop(istk, istkcur); }
+void edge_push(edge *e) { push(estk, estksz, estkcur, e); }
+edge *edge_pop() { return pop(estk, estkcur); }
+void node_push(node *n) { push(nstk, nstksz, nstkcur, n); }
+node *node_pop() { return pop(nstk, nstkcur); }
+
+void stk_reset() { istkcur = estkcur = nstkcur = 0; }

@@ -1,0 +1,22 @@
+// The three undo stacks of the sweep engine.
+#pragma once
+
+#include <cstdint>
+
+struct edge;
+struct node;
+
+extern int32_t *istk;
+extern int istksz, istkcur;
+extern edge **estk;
+extern int estksz, estkcur;
+extern node **nstk;
+extern int nstksz, nstkcur;
+
+void int_push(int32_t value);
+int32_t int_pop();
+void edge_push(edge *e);
+edge *edge_pop();
+void node_push(node *n);
+node *node_pop();
+void stk_reset();

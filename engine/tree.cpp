@@ -1,0 +1,346 @@
+#include "tree.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "error.h"
+
+double bigfloat = 2.0;
+node **stack = nullptr;
+int cstack = 0, nstack = 0;
+
+namespace {
+bool whole_list_check = true;
+
+void push(node *r) {
+  if (cstack >= nstack) {
+    int grown_size = nstack + 64;
+    node **grown = static_cast<node **>(malloc(sizeof(node *) * grown_size));
+    if (!grown) {
+      warn("malloc returned zero [%d]\n", grown_size);
+      exit(1);
+    }
+    if (nstack > 0)
+      memcpy(grown, stack, sizeof(node *) * nstack);
+    free(stack);
+    stack = grown;
+    nstack = grown_size;
+  }
+  stack[cstack++] = r;
+}
+
+node *pop() { return cstack > 0 ? stack[--cstack] : nullptr; }
+
+bool before(double key, int32_t subkey, const node *r) {
+  return key < r->key || (key == r->key && subkey < r->subkey);
+}
+
+bool in_order(const node *a, const node *b) {
+  return a->key < b->key || (a->key == b->key && a->subkey < b->subkey);
+}
+
+// Bottom-up splay of the last record on the search path of (key, subkey).
+node *splay(node *root, double key, int32_t subkey) {
+  for (node *t = root; t;) {
+    push(t);
+    if (before(key, subkey, t))
+      t = t->left;
+    else if (key != t->key || subkey != t->subkey)
+      t = t->right;
+    else
+      break;
+  }
+  node *x = pop();
+  node *p = pop();
+  if (!p)
+    return x;
+  for (;;) {
+    node *g = pop();
+    if (!g) {
+      if (p->left == x) {
+        p->left = x->right;
+        x->right = p;
+      } else {
+        p->right = x->left;
+        x->left = p;
+      }
+      return x;
+    }
+    if (p->left == x && g->left == p) {
+      g->left = p->right;
+      p->left = x->right;
+      p->right = g;
+      x->right = p;
+    } else if (p->left == x) {
+      g->right = x->left;
+      p->left = x->right;
+      x->left = g;
+      x->right = p;
+    } else if (g->right == p) {
+      g->right = p->left;
+      p->right = x->left;
+      p->left = g;
+      x->left = p;
+    } else {
+      g->left = x->right;
+      p->right = x->left;
+      x->right = g;
+      x->left = p;
+    }
+    node *ancestor = pop();
+    if (!ancestor)
+      return x;
+    if (ancestor->left == g)
+      ancestor->left = x;
+    else
+      ancestor->right = x;
+    p = ancestor;
+  }
+}
+
+[[noreturn]] void insane() {
+  error_set("tree insane");
+  abort();
+}
+
+// After a change at record r (or, after a deletion, at its former
+// neighbours): either the whole list or just r's neighbourhood.
+void sanity(node *root, node *r) {
+  if (whole_list_check) {
+    node *n = root;
+    while (n->left)
+      n = n->left;
+    for (; n->next; n = n->next)
+      if (!in_order(n, n->next))
+        insane();
+    return;
+  }
+  if (r && r->prev && !in_order(r->prev, r))
+    insane();
+  if (r && r->next && !in_order(r, r->next))
+    insane();
+}
+
+// Links r beside t, which is the root, and makes r the root.
+void link_beside(node **root, node *t, node *r, bool before_t) {
+  if (before_t) {
+    r->left = t->left;
+    t->left = nullptr;
+    r->right = t;
+    r->prev = t->prev;
+    if (t->prev)
+      t->prev->next = r;
+    r->next = t;
+    t->prev = r;
+  } else {
+    r->right = t->right;
+    t->right = nullptr;
+    r->left = t;
+    r->next = t->next;
+    if (t->next)
+      t->next->prev = r;
+    r->prev = t;
+    t->next = r;
+  }
+  *root = r;
+}
+
+void insert(node **root, node *r, int pos, bool quantise) {
+  if (pos < -1 || pos > 1) {
+    error_set("tree_insert: bad pos %d", pos);
+    abort();
+  }
+  if (quantise)
+    r->key = tree_quantise(r->key);
+  if (!*root) {
+    r->subkey = 0;
+    r->left = r->right = r->prev = r->next = nullptr;
+    *root = r;
+  } else {
+    int32_t probe = pos == -1 ? -2147483647 : pos == 1 ? 2147483647 : r->subkey;
+    node *t = splay(*root, r->key, probe);
+    bool before_t;
+    if (r->key < t->key) {
+      before_t = true;
+      if (pos != 0)
+        r->subkey = t->prev && t->prev->key == r->key ? t->prev->subkey + 1 : 0;
+    } else if (r->key > t->key) {
+      before_t = false;
+      if (pos != 0)
+        r->subkey = t->next && t->next->key == r->key ? t->next->subkey - 1 : 0;
+    } else if (pos == -1) {
+      r->subkey = t->subkey - 1;
+      before_t = true;
+    } else if (pos == 1) {
+      r->subkey = t->subkey + 1;
+      before_t = false;
+    } else if (r->subkey != t->subkey) {
+      before_t = r->subkey < t->subkey;
+    } else {
+      error_set("tree_insert: collision! (%lf,%d)", r->key, r->subkey);
+      abort();
+    }
+    link_beside(root, t, r, before_t);
+  }
+  if (r->key > bigfloat)
+    bigfloat = r->key + 1.0;
+  sanity(*root, r);
+}
+} // namespace
+
+double tree_quantise(double key) {
+  double scaled = key * 100000.0;
+  int32_t whole;
+  if (std::isnan(scaled))
+    whole = 0;
+  else if (scaled >= 2147483647.0)
+    whole = 2147483647;
+  else if (scaled <= -2147483648.0)
+    whole = -2147483647 - 1;
+  else
+    whole = static_cast<int32_t>(scaled);
+  return static_cast<double>(whole) / 100000.0;
+}
+
+void tree_check_whole_list(bool on) { whole_list_check = on; }
+
+void tree_insert(node **root, node *r, int pos) { insert(root, r, pos, true); }
+
+void tree_insert_exact(node **root, node *r, int pos) { insert(root, r, pos, false); }
+
+void tree_put(node **root, node *a, node *r) {
+  node *t = *root ? splay(*root, a->key, a->subkey) : nullptr;
+  if (t != a) {
+    if (t)
+      *root = t;
+    error_set("tree_put: sanity check - fatal");
+    abort();
+  }
+  link_beside(root, a, r, false);
+  if (r->key != a->key)
+    return;
+  r->subkey = a->subkey;
+  for (node *n = a, *succ = r;; succ = n, n = n->prev) {
+    n->subkey = succ->subkey - 1;
+    if (!n->prev || n->prev->key != n->key)
+      break;
+  }
+}
+
+node *tree_find(node *root, double key) {
+  double q = tree_quantise(key);
+  for (node *n = root; n;) {
+    if (q < n->key) {
+      n = n->left;
+    } else if (q > n->key) {
+      n = n->right;
+    } else {
+      while (n->prev && n->prev->key == n->key)
+        n = n->prev;
+      return n;
+    }
+  }
+  return nullptr;
+}
+
+node *tree_first_at_least(node *root, double key) {
+  node *found = nullptr;
+  for (node *n = root; n;) {
+    if (n->key >= key) {
+      found = n;
+      n = n->left;
+    } else {
+      n = n->right;
+    }
+  }
+  return found;
+}
+
+int tree_delete(node **root, node *r) {
+  node *t = *root ? splay(*root, r->key, r->subkey) : nullptr;
+  if (t)
+    *root = t;
+  if (t != r) {
+    error_set("tree_delete: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
+              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
+    abort();
+  }
+  node *top;
+  if (r->left) {
+    // The predecessor's own pair, not a bound such as bigfloat, so that the
+    // splay reaches it whatever keys the front holds.
+    top = splay(r->left, r->prev->key, r->prev->subkey);
+    if (top != r->prev || top->right)
+      insane();
+    top->right = r->right;
+    top->next = r->next;
+    if (r->next)
+      r->next->prev = top;
+  } else {
+    top = r->right;
+    if (r->next)
+      r->next->prev = nullptr;
+  }
+  *root = top;
+  if (top)
+    sanity(top, r->prev ? r->prev : r->next);
+  return 0;
+}
+
+void tree_reset(node **root) {
+  node *n = *root;
+  if (!n)
+    return;
+  while (n->prev)
+    n = n->prev;
+  while (n) {
+    node *next = n->next;
+    free(n);
+    n = next;
+  }
+  *root = nullptr;
+}
+
+void tree_print(node *root) {
+  static const char rule[] = "----------------------------------------------------------------";
+  node *slots[31];
+  slots[0] = root;
+  for (int i = 1; i < 31; i++) {
+    node *parent = slots[(i - 1) / 2];
+    slots[i] = parent ? (i % 2 ? parent->left : parent->right) : nullptr;
+  }
+  warn("%s\n%30s", rule, "");
+  int width = 31;
+  for (int level = 0, first = 0; level < 5; level++) {
+    int count = 1 << level;
+    for (int j = 0; j < count; j++) {
+      if (j > 0)
+        warn("%*s", 2 * width - 2, "");
+      node *n = slots[first + j];
+      if (n)
+        warn("%1.3f/%d", n->key, n->subkey);
+      else
+        warn("==");
+    }
+    warn("\n");
+    first += count;
+    width = (width + 1) / 2;
+    if (level < 4)
+      warn("%*s", width - 2, "");
+  }
+  warn("%s\n", rule);
+}
+
+void tree_print_list(node *r) {
+  if (!r)
+    return;
+  node *n = r;
+  while (n->prev)
+    n = n->prev;
+  warn("TREE");
+  for (; n; n = n->next)
+    warn(n == r ? "->[%.20lf/%d]" : "->%.20lf/%d", n->key, n->subkey);
+  warn("\n");
+}

@@ -1,0 +1,138 @@
+#include "sweep_support.h"
+
+#include <algorithm>
+#include <boost/polygon/voronoi.hpp>
+
+std::vector<point> load_sites(const std::vector<point> &sites) {
+  alg_reset();
+  for (const point &p : sites)
+    alg_add_site(p.first, p.second);
+  std::vector<point> kept;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      kept.emplace_back(n->x, n->y);
+  return kept;
+}
+
+double sweep_to_end() {
+  double position = 1.0;
+  for (;;) {
+    alg_set_sweep(position);
+    node *next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched();
+    if (!next)
+      return position;
+    position = std::max(position * 2, next->x + 1);
+  }
+}
+
+namespace {
+void add_merged(std::vector<point> &vertices, double x, double y) {
+  for (const point &v : vertices)
+    if (std::fabs(v.first - x) <= 1e-9 && std::fabs(v.second - y) <= 1e-9)
+      return;
+  vertices.emplace_back(x, y);
+}
+} // namespace
+
+std::vector<point> engine_vertices() {
+  std::vector<point> vertices;
+  // From left of the square, so that sites on its left border are met too.
+  alg_set_sweep(-1.0);
+  for (;;) {
+    node *next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched();
+    if (!next)
+      break;
+    alg_set_sweep(next->x);
+    // Everything up to the new last event was applied by this move.
+    for (node *n = next; n; n = n->next) {
+      if (n->type == CIRCDONE)
+        add_merged(vertices, n->x - n->radius, n->y);
+      if (n->type == SITE && n->link && n->link->type == PBREAK) {
+        const edge *e = n->link->prev->edge;
+        add_merged(vertices, e->x0, e->y0);
+      }
+      if (n == alg_get_last_event())
+        break;
+    }
+  }
+  return vertices;
+}
+
+std::vector<point> boost_vertices(const std::vector<point> &sites) {
+  using boost::polygon::voronoi_diagram;
+  std::vector<boost::polygon::point_data<int>> points;
+  for (const point &p : sites)
+    points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
+                        static_cast<int>(std::lround(p.second * grid_scale)));
+  voronoi_diagram<double> vd;
+  boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);
+  std::vector<point> vertices;
+  for (const auto &v : vd.vertices())
+    vertices.emplace_back(v.x() / grid_scale, v.y() / grid_scale);
+  return vertices;
+}
+
+std::vector<point> unmatched(const std::vector<point> &from, const std::vector<point> &in) {
+  std::vector<point> sorted(in);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<point> missing;
+  for (const point &v : from) {
+    double tolerance = 1e-6 * std::max(1.0, std::hypot(v.first, v.second));
+    auto lo = std::lower_bound(sorted.begin(), sorted.end(), point(v.first - tolerance, -1e300));
+    bool found = false;
+    for (auto it = lo; it != sorted.end() && it->first <= v.first + tolerance; ++it)
+      if (std::fabs(it->second - v.second) <= tolerance) {
+        found = true;
+        break;
+      }
+    if (!found)
+      missing.push_back(v);
+  }
+  return missing;
+}
+
+std::vector<std::pair<const char *, std::vector<point>>> degenerate_families() {
+  std::vector<std::pair<const char *, std::vector<point>>> families;
+  auto lattice = [](int n, double lo, double hi) {
+    std::vector<point> sites;
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < n; j++)
+        sites.emplace_back(on_grid(lo + (hi - lo) * i / (n - 1)),
+                           on_grid(lo + (hi - lo) * j / (n - 1)));
+    return sites;
+  };
+  auto polygon = [](int n, bool centre) {
+    std::vector<point> sites;
+    for (int i = 0; i < n; i++) {
+      double t = 2 * M_PI * i / n;
+      sites.emplace_back(on_grid(0.5 + 0.4 * std::cos(t)), on_grid(0.5 + 0.4 * std::sin(t)));
+    }
+    if (centre)
+      sites.emplace_back(0.5, 0.5);
+    return sites;
+  };
+  auto line = [](int n, double x0, double y0, double dx, double dy) {
+    std::vector<point> sites;
+    for (int i = 0; i < n; i++)
+      sites.emplace_back(on_grid(x0 + dx * i), on_grid(y0 + dy * i));
+    return sites;
+  };
+  families.emplace_back("grid 5x5", lattice(5, 0.1, 0.9));
+  families.emplace_back("grid 10x10", lattice(10, 0.05, 0.95));
+  families.emplace_back("grid 4x4 on the border", lattice(4, 0.0, 1.0));
+  families.emplace_back("vertical line", line(7, 0.5, 0.1, 0.0, 0.125));
+  families.emplace_back("horizontal line", line(7, 0.1, 0.5, 0.125, 0.0));
+  families.emplace_back("diagonal line", line(7, 0.1, 0.1, 0.125, 0.125));
+  families.emplace_back("octagon", polygon(8, false));
+  families.emplace_back("octagon with centre", polygon(8, true));
+  families.emplace_back("12-gon with centre", polygon(12, true));
+  families.emplace_back("pentagon", polygon(5, false));
+  std::vector<point> shuffled = lattice(6, 0.1, 0.9);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  families.emplace_back("shuffled 6x6 grid", shuffled);
+  families.emplace_back("equal x and y", std::vector<point>{{0.2, 0.2}, {0.2, 0.7}, {0.6, 0.2}, {0.6, 0.5}, {0.4, 0.5}, {0.4, 0.9}});
+  families.emplace_back("square corners", std::vector<point>{{0.0, 0.0}, {0.0, 1.0}, {1.0, 0.0}, {1.0, 1.0}});
+  families.emplace_back("duplicates", std::vector<point>{{0.3, 0.3}, {0.3, 0.3}, {0.7, 0.6}, {0.3, 0.300001},
+                                       {0.5, 0.9}, {0.7, 0.6}});
+  return families;
+}

@@ -1,0 +1,48 @@
+// Helpers for the sweep tests: point sets, engine runs, and Voronoi vertices
+// from the engine and from Boost.Polygon's builder.
+#pragma once
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "alg.h"
+
+using point = std::pair<double, double>;
+
+// Coordinates on a 2^-30 grid: exact as doubles and as Boost's integers.
+const double grid_scale = 1073741824.0;
+
+inline double on_grid(double v) { return std::round(v * grid_scale) / grid_scale; }
+
+inline std::vector<point> random_sites(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<point> sites;
+  for (int i = 0; i < count; i++) {
+    double x = unit(rng), y = unit(rng);
+    sites.emplace_back(on_grid(x), on_grid(y));
+  }
+  return sites;
+}
+
+// Resets the engine and adds the sites; returns the sites it kept.
+std::vector<point> load_sites(const std::vector<point> &sites);
+
+// The x beyond every scheduled event, found by sweeping until none is left.
+double sweep_to_end();
+
+// Sweeps forwards one event at a time from 0 to the end and collects the
+// Voronoi vertices: centres of applied circle events and the points where a
+// site landed on a breakpoint, merged within 1e-9.
+std::vector<point> engine_vertices();
+
+std::vector<point> boost_vertices(const std::vector<point> &sites);
+
+// Vertices of one set that have no partner in the other within 1e-6
+// (relative to the distance from the origin beyond 1).
+std::vector<point> unmatched(const std::vector<point> &from, const std::vector<point> &in);
+
+// Named degenerate classroom sets.
+std::vector<std::pair<const char *, std::vector<point>>> degenerate_families();
