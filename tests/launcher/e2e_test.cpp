@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <net/if.h>
 #include <sched.h>
 #include <sstream>
@@ -69,7 +70,7 @@ bool has_window(Display *display, const char *window_class) {
   return found;
 }
 
-class EndToEnd : public ::testing::Test {
+class LauncherEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
     adopt_orphans();
@@ -124,7 +125,7 @@ protected:
   Display *display = nullptr;
 };
 
-TEST_F(EndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLauncher) {
+TEST_F(LauncherEndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLauncher) {
   launch = start_launcher({VIEWER_PATH}, "127.0.0.1", dir);
   Result result = finish_launcher(launch);
   EXPECT_EQ(result.err, "");

@@ -7,7 +7,7 @@
 
 namespace {
 
-class Split : public ::testing::Test {
+class PieceTable : public ::testing::Test {
 protected:
   void SetUp() override { alloc_pieces(); }
 
@@ -22,8 +22,10 @@ protected:
 };
 
 using Pieces = std::vector<std::string>;
+// GoogleTest runs suites named *DeathTest first.
+using PieceTableDeathTest = PieceTable;
 
-TEST_F(Split, CutsAtEveryPlusAndNowhereElse) {
+TEST_F(PieceTable, CutsAtEveryPlusAndNowhereElse) {
   struct Case {
     const char *arg;
     Pieces expected;
@@ -42,7 +44,7 @@ TEST_F(Split, CutsAtEveryPlusAndNowhereElse) {
     EXPECT_EQ(split(c.arg), c.expected) << "argument \"" << c.arg << "\"";
 }
 
-TEST_F(Split, FillsTheTableToItsLastEntry) {
+TEST_F(PieceTable, FillsTheTableToItsLastEntry) {
   // 254 pieces, the longest with 254 characters: the null entry is the 255th.
   std::string longest(254, 'x');
   std::string arg = "prog" + pluses(252) + "+" + longest;
@@ -53,7 +55,7 @@ TEST_F(Split, FillsTheTableToItsLastEntry) {
   EXPECT_EQ(got.back(), longest);
 }
 
-TEST_F(Split, RefusesWhatTheTableCannotHold) {
+TEST_F(PieceTableDeathTest, RefusesWhatTheTableCannotHold) {
   EXPECT_EXIT(split_arg(("prog" + pluses(254)).c_str()), ::testing::ExitedWithCode(1),
               "^webspawn: the argument has more than 254 pieces\n$");
   EXPECT_EXIT(split_arg(("prog+ok+" + std::string(255, 'x')).c_str()), ::testing::ExitedWithCode(1),
@@ -62,7 +64,7 @@ TEST_F(Split, RefusesWhatTheTableCannotHold) {
               "^webspawn: piece 1 of the argument is longer than 254 characters\n$");
 }
 
-TEST(Display, NamesDisplayZeroOfTheRemoteHost) {
+TEST(DisplaySetting, NamesDisplayZeroOfTheRemoteHost) {
   make_display("client.example.org");
   EXPECT_STREQ(display, "DISPLAY=client.example.org:0.0");
   std::string longest(242, 'h');
@@ -70,7 +72,7 @@ TEST(Display, NamesDisplayZeroOfTheRemoteHost) {
   EXPECT_EQ(std::string(display), "DISPLAY=" + longest + ":0.0");
 }
 
-TEST(Display, RefusesAMissingOrOversizedHost) {
+TEST(DisplaySettingDeathTest, RefusesAMissingOrOversizedHost) {
   EXPECT_EXIT(make_display(nullptr), ::testing::ExitedWithCode(1),
               "^webspawn: REMOTE_HOST is not set\n$");
   EXPECT_EXIT(make_display(""), ::testing::ExitedWithCode(1), "^webspawn: REMOTE_HOST is empty\n$");
