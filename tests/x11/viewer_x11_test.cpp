@@ -229,6 +229,10 @@ protected:
 // edges, front arcs and a pending circle in the picture.
 const char *scene = "0.20 0.20\n0.25 0.55\n0.40 0.35\n0.45 0.10\n0.50 0.60\n0.80 0.30\n";
 
+std::string arguments_name(const testing::TestParamInfo<std::vector<std::string>> &info) {
+  return info.param.empty() ? "NoArgument" : "Foo";
+}
+
 class Starts : public Viewer, public testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(Starts, ShowsEmptyDrawingWithSweepAtLeftBorder) {
@@ -242,7 +246,8 @@ TEST_P(Starts, ShowsEmptyDrawingWithSweepAtLeftBorder) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Starts,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"-foo"}));
+                                         std::vector<std::string>{"-foo"}),
+                         arguments_name);
 
 TEST_F(Viewer, UnknownArgumentSaysGakWithStatus255) {
   proc = spawn({QUOREL_PATH, "-bar"}, dir);
@@ -433,6 +438,11 @@ TEST_F(Viewer, ResetButtonClearsSitesAndSweep) {
 
 enum class ending { key_q, ctrl_c, quit_entry, wm_close };
 
+std::string ending_name(const testing::TestParamInfo<ending> &info) {
+  static const char *const names[] = {"KeyQ", "CtrlC", "QuitEntry", "WmClose"};
+  return names[(int)info.param];
+}
+
 class Ends : public Viewer, public testing::WithParamInterface<ending> {};
 
 TEST_P(Ends, WithStatusZero) {
@@ -460,7 +470,8 @@ TEST_P(Ends, WithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, Ends,
                          testing::Values(ending::key_q, ending::ctrl_c, ending::quit_entry,
-                                         ending::wm_close));
+                                         ending::wm_close),
+                         ending_name);
 
 TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   start();
@@ -511,6 +522,41 @@ TEST_F(Viewer, PanelsAreWideEnoughForTheirLines) {
     send_wm_delete(shell);
     ASSERT_TRUE(wait_until([&] { return !viewable(shell); }));
   }
+}
+
+// Three almost collinear sites give a pending circle of radius about 121
+// world units, whose box leaves the 16 bits of the X protocol: drawn, it would
+// wrap around into the window. Only its true course, through the sites near
+// row 165, may show.
+TEST_F(Viewer, HugeCircleDrawsNothingThatWraps) {
+  start();
+  write("flat.txt", "0.1 0.3\n0.5 0.30066\n0.9 0.3\n");
+  load("flat.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 495, 165); }, "the three sites");
+  drag_sweep(0.97);
+  image img = wait_for(
+      simple, [](const image &i) { return sweep_column(i) > 500 && i.count(red) > 50; },
+      "the sweep past the sites");
+  EXPECT_EQ(img.count(seagreen2) - img.count(seagreen2, 0, 160, img.w, 172), 0);
+}
+
+// With the sweep past every position it may draw, Random Points still ends:
+// nothing added, a bell, and the viewer goes on.
+TEST_F(Viewer, RandomPointsBehindTheSweepEndsWithBell) {
+  start();
+  drag_sweep(1.0);
+  wait_for(
+      simple, [](const image &i) { return sweep_column(i) < 0; },
+      "the sweep line beyond the right border");
+  bells_reset();
+  keys("ctrl+p");
+  EXPECT_TRUE(wait_bell());
+  click(simple, 549, 100, 1); // ahead of nothing: another bell, and the viewer answers
+  image img = wait_for(
+      simple, [](const image &i) { return i.w == 550; }, "a picture");
+  EXPECT_EQ(img.count(blue), 0);
+  EXPECT_TRUE(proc.running());
 }
 
 TEST_F(Viewer, ResizeKeepsTheScaleRule) {

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,8 @@ void start_server() {
   server_pid = fork();
   ASSERT_GE(server_pid, 0);
   if (server_pid == 0) {
+    // The server ends with this test process, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -150,6 +153,7 @@ process spawn(const std::vector<std::string> &argv, const std::string &dir) {
   p.stderr_path = dir + "/stderr.txt";
   p.pid = fork();
   if (p.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int out = open(p.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(p.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
