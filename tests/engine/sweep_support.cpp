@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <boost/polygon/voronoi.hpp>
+#include <cstdarg>
+#include <cstdio>
+#include <unordered_map>
+
+#include "stk.h"
 
 std::vector<point> load_sites(const std::vector<point> &sites) {
   alg_reset();
@@ -135,4 +140,92 @@ std::vector<std::pair<const char *, std::vector<point>>> degenerate_families() {
   families.emplace_back("duplicates", std::vector<point>{{0.3, 0.3}, {0.3, 0.3}, {0.7, 0.6}, {0.3, 0.300001},
                                        {0.5, 0.9}, {0.7, 0.6}});
   return families;
+}
+
+namespace {
+std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char *pattern, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, pattern);
+  vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  return buffer;
+}
+} // namespace
+
+std::vector<std::string> engine_state() {
+  std::unordered_map<const void *, int> index;
+  int i = 0;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    index[n] = i++;
+  i = 0;
+  for (node *n = alg_get_pfront(); n; n = n->next)
+    index[n] = i++;
+  i = 0;
+  for (edge *e = alg_get_edges(); e; e = e->next)
+    index[e] = i++;
+  auto at = [&](const void *p) { return p && index.count(p) ? index[p] : -1; };
+
+  std::vector<std::string> lines;
+  lines.push_back(format("sweep %a, last event %d", alg_get_sweep(), at(alg_get_last_event())));
+  lines.push_back(format("stacks: int %d, edge %d, node %d", istkcur, estkcur, nstkcur));
+  i = 0;
+  for (node *n = alg_get_sched(); n; n = n->next, i++) {
+    // A site's link is its arc; a pending circle's is its arc in the front;
+    // a done one's is the removed arc, outside the front.
+    std::string link = "-";
+    if ((n->type == CIRCDONE || n->type == CIRCDEAD) && n->link)
+      link = format("(%a, %a)", n->link->x, n->link->y);
+    else if (n->link)
+      link = format("arc %d", at(n->link));
+    lines.push_back(format("sched %d: type %d x %a y %a r %a flag %d mask %d link %s", i, n->type,
+                           n->x, n->y, n->radius, n->flag, n->circmask, link.c_str()));
+  }
+  i = 0;
+  for (node *n = alg_get_pfront(); n; n = n->next, i++) {
+    std::string key = n->next ? format("%a", n->key) : "top";
+    lines.push_back(format("arc %d: type %d site (%a, %a) key %s lo (%a, %a) hi (%a, %a) flag %d "
+                           "edge %d circle %d",
+                           i, n->type, n->x, n->y, key.c_str(), n->lox, n->loy, n->hix, n->hiy,
+                           n->flag, at(n->edge), at(n->link)));
+  }
+  i = 0;
+  for (edge *e = alg_get_edges(); e; e = e->next, i++)
+    lines.push_back(format("edge %d: kind %d refs %d (%a, %a) (%a, %a) line (%a, %a) %a", i,
+                           e->kind, e->refs, e->x0, e->y0, e->x1, e->y1, e->a, e->b, e->c));
+  return lines;
+}
+
+std::string state_difference(const std::vector<std::string> &got,
+                             const std::vector<std::string> &want) {
+  for (size_t i = 0; i < got.size() || i < want.size(); i++) {
+    std::string g = i < got.size() ? got[i] : "(nothing)";
+    std::string w = i < want.size() ? want[i] : "(nothing)";
+    if (g != w)
+      return "line " + std::to_string(i) + ":\n  got  " + g + "\n  want " + w;
+  }
+  return "";
+}
+
+std::vector<double> event_positions() {
+  sweep_to_end();
+  std::vector<double> xs;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    xs.push_back(n->x);
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+std::vector<std::string> fresh_state(const std::vector<point> &sites, double position,
+                                     bool forwards) {
+  load_sites(sites);
+  if (forwards) {
+    alg_set_sweep(-1.0);
+  } else {
+    sweep_to_end();
+  }
+  alg_set_sweep(position);
+  return engine_state();
 }

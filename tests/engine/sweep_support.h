@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,3 +47,22 @@ std::vector<point> unmatched(const std::vector<point> &from, const std::vector<p
 
 // Named degenerate classroom sets.
 std::vector<std::pair<const char *, std::vector<point>>> degenerate_families();
+
+// The engine's whole observable state, one line per record, with every
+// double written exactly (%a): the schedule with types, x and undo records,
+// the front with types, keys (but the highest arc's) and visible parts, the
+// edges with their ends, the undo stack depths and the replay position.
+std::vector<std::string> engine_state();
+
+// The first line where two states differ, or "" when they are equal.
+std::string state_difference(const std::vector<std::string> &got,
+                             const std::vector<std::string> &want);
+
+// The x of every schedule node a full forward sweep meets (sites and every
+// circle event ever scheduled), sorted; leaves the engine swept to the end.
+std::vector<double> event_positions();
+
+// The state reached by resetting, re-adding the sites and moving to the
+// position from below (forwards) or from beyond every event (backwards).
+std::vector<std::string> fresh_state(const std::vector<point> &sites, double position,
+                                     bool forwards);
