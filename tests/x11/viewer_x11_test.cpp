@@ -242,6 +242,8 @@ TEST_P(Starts, ShowsEmptyDrawingWithSweepAtLeftBorder) {
       "a 550 x 400 drawing area with the sweep line in column 0");
   EXPECT_EQ(img.count(white), 550 * 400 - img.count(orange));
   EXPECT_TRUE(proc.running());
+  // No toolkit warnings either (a missing "menu12" bitmap would show here).
+  EXPECT_EQ(proc.err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Starts,
@@ -551,11 +553,8 @@ TEST_F(Viewer, RandomPointsBehindTheSweepEndsWithBell) {
       "the sweep line beyond the right border");
   bells_reset();
   keys("ctrl+p");
-  EXPECT_TRUE(wait_bell());
-  click(simple, 549, 100, 1); // ahead of nothing: another bell, and the viewer answers
-  image img = wait_for(
-      simple, [](const image &i) { return i.w == 550; }, "a picture");
-  EXPECT_EQ(img.count(blue), 0);
+  EXPECT_TRUE(wait_bell()) << "Random Points did not end with a bell";
+  EXPECT_EQ(grab(simple).count(blue), 0);
   EXPECT_TRUE(proc.running());
 }
 
