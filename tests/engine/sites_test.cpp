@@ -1,0 +1,375 @@
+// The site set: adding (refusal, duplicates, order), the nearest site,
+// deleting, reset, and sites added at the position of the last event.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alg.h"
+#include "error.h"
+#include "stk.h"
+#include "tree.h"
+
+// From stk_test.cpp.
+bool low_memory_supported();
+void exhaust_memory();
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+std::vector<node *> schedule() {
+  std::vector<node *> out;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    out.push_back(n);
+  return out;
+}
+
+std::vector<node *> sites() {
+  std::vector<node *> out;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      out.push_back(n);
+  return out;
+}
+
+int count_arcs() {
+  int count = 0;
+  for (node *n = alg_get_pfront(); n; n = n->next)
+    count++;
+  return count;
+}
+
+node *site_at(double x, double y) {
+  for (node *n : sites())
+    if (n->x == x && n->y == y)
+      return n;
+  return nullptr;
+}
+
+// Everything that the sweep applied has been undone.
+void expect_nothing_applied() {
+  EXPECT_EQ(alg_get_last_event(), nullptr);
+  EXPECT_EQ(alg_get_pfront(), nullptr);
+  EXPECT_EQ(alg_get_edges(), nullptr);
+  for (node *n : schedule()) {
+    EXPECT_EQ(n->type, SITE) << "a circle event outlived its sites";
+    EXPECT_EQ(n->link, nullptr) << n->x << "," << n->y;
+  }
+  EXPECT_EQ(istkcur, 0);
+  EXPECT_EQ(estkcur, 0);
+  EXPECT_EQ(nstkcur, 0);
+}
+
+// After a move, the schedule is applied exactly up to the sweep: a node at
+// the sweep's x is applied when the sweep arrived there forwards and not when
+// it arrived backwards.
+void expect_applied_up_to_sweep(bool forwards) {
+  double sweep = alg_get_sweep();
+  auto due = [&](const node *n) { return n->x < sweep || (forwards && n->x == sweep); };
+  for (node *n : sites())
+    EXPECT_EQ(n->link != nullptr, due(n)) << "site " << n->x << "," << n->y << " sweep " << sweep;
+  node *last = alg_get_last_event();
+  if (last) {
+    EXPECT_TRUE(due(last)) << "last event at " << last->x << " sweep " << sweep;
+  }
+  node *next = last ? last->next : alg_get_sched();
+  if (next) {
+    EXPECT_FALSE(due(next)) << "next event at " << next->x << " sweep " << sweep;
+  }
+}
+
+class SitesTest : public testing::Test {
+protected:
+  void SetUp() override { alg_reset(); }
+  void TearDown() override { alg_reset(); }
+};
+
+using SitesDeathTest = SitesTest;
+
+TEST_F(SitesTest, AnAddedSiteIsAPendingSiteNode) {
+  ASSERT_EQ(alg_add_site(0.123456789, 0.25), 0);
+  node *n = alg_get_sched();
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->type, SITE);
+  EXPECT_EQ(n->x, 0.123456789);
+  EXPECT_EQ(n->y, 0.25);
+  EXPECT_EQ(n->key, 0.123456789) << "the schedule keeps exact x";
+  EXPECT_EQ(n->link, nullptr);
+  EXPECT_EQ(n->prev, nullptr);
+  EXPECT_EQ(n->next, nullptr);
+  EXPECT_EQ(alg_get_pfront(), nullptr);
+  EXPECT_EQ(alg_get_edges(), nullptr);
+}
+
+TEST_F(SitesTest, SitesBehindTheSweepAreRefused) {
+  alg_add_site(0.7, 0.7);
+  alg_set_sweep(0.5);
+  std::vector<node *> before = schedule();
+  CaptureStderr();
+  EXPECT_EQ(alg_add_site(0.4999999, 0.5), -1);
+  EXPECT_EQ(GetCapturedStderr(), "<{can't add sites behind sweep line}>\n");
+  EXPECT_STREQ(error_get(), "can't add sites behind sweep line");
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(schedule(), before);
+  // Exactly at the sweep is fine, and the site waits for the sweep to move.
+  error_clear();
+  EXPECT_EQ(alg_add_site(0.5, 0.5), 0);
+  EXPECT_EQ(error, 0);
+  node *at = site_at(0.5, 0.5);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->link, nullptr);
+}
+
+TEST_F(SitesTest, DuplicatesShareAQuantisationStepOfXAndLieWithinOneHundredThousandthInY) {
+  const double x = 0.5, y = 0.25;
+  struct Case {
+    double x, y;
+    bool duplicate;
+  } cases[] = {
+      {x, y, true},
+      {x, y + 0.9e-5, true},
+      {x, y - 0.9e-5, true},
+      {0.500009, y, true},
+      {0.50001, y + 0.5e-5, true}, // 0.50001 still truncates to 0.50000
+      {x, y + 1e-5, false},
+      {x, y - 2e-5, false},
+      {0.50002, y, false},
+      {0.49999, y, false},
+      {0.7, y, false},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    // The table's own premises.
+    ASSERT_EQ(tree_quantise(c.x) == tree_quantise(x) && std::fabs(c.y - y) < 1e-5, c.duplicate);
+    alg_reset();
+    ASSERT_EQ(alg_add_site(x, y), 0);
+    CaptureStderr();
+    EXPECT_EQ(alg_add_site(c.x, c.y), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(sites().size(), c.duplicate ? 1u : 2u);
+  }
+}
+
+// Among several sites of one step, a duplicate of any of them is found,
+// whatever its place in the schedule.
+TEST_F(SitesTest, DuplicateOfAnySiteInTheStep) {
+  alg_add_site(0.500001, 0.3);
+  alg_add_site(0.500008, 0.6);
+  alg_add_site(0.500005, 0.9);
+  alg_add_site(0.49999, 0.6);
+  alg_add_site(0.50002, 0.6);
+  ASSERT_EQ(sites().size(), 5u);
+  for (double y : {0.3, 0.6, 0.9}) {
+    EXPECT_EQ(alg_add_site(0.500003, y + 0.000004), 0);
+    EXPECT_EQ(sites().size(), 5u) << y;
+  }
+}
+
+TEST_F(SitesTest, ScheduleFollowsExactXAndTheNewestComesFirstAmongEqualX) {
+  alg_add_site(0.500004, 0.1);
+  alg_add_site(0.5, 0.2);
+  alg_add_site(0.500001, 0.3);
+  alg_add_site(0.5, 0.4);
+  alg_add_site(0.3, 0.5);
+  std::vector<node *> order = sites();
+  ASSERT_EQ(order.size(), 5u);
+  std::vector<std::pair<double, double>> got;
+  for (node *n : order)
+    got.push_back({n->x, n->y});
+  EXPECT_EQ(got, (std::vector<std::pair<double, double>>{
+                     {0.3, 0.5}, {0.5, 0.4}, {0.5, 0.2}, {0.500001, 0.3}, {0.500004, 0.1}}));
+  EXPECT_EQ(alg_get_sched(), order.front());
+}
+
+TEST_F(SitesTest, ClosestSite) {
+  double distance = -1;
+  EXPECT_EQ(alg_closest_site(0.5, 0.5, &distance), nullptr);
+  EXPECT_EQ(distance, 2.0);
+  alg_add_site(0.2, 0.2);
+  alg_add_site(0.6, 0.5);
+  alg_add_site(0.9, 0.9);
+  EXPECT_EQ(alg_closest_site(0.5, 0.5, &distance), site_at(0.6, 0.5));
+  EXPECT_DOUBLE_EQ(distance, 0.1);
+  EXPECT_EQ(alg_closest_site(0.0, 0.0, &distance), site_at(0.2, 0.2));
+  EXPECT_DOUBLE_EQ(distance, std::sqrt(0.08));
+  // Nothing within 2.0.
+  EXPECT_EQ(alg_closest_site(3.0, 3.0, &distance), nullptr);
+  EXPECT_EQ(distance, 2.0);
+  // Applied sites count as well.
+  alg_set_sweep(0.7);
+  EXPECT_EQ(alg_closest_site(0.21, 0.2, &distance), site_at(0.2, 0.2));
+  EXPECT_NEAR(distance, 0.01, 1e-15);
+}
+
+TEST_F(SitesTest, EqualDistancesGoToTheEarlierSiteInTheSchedule) {
+  alg_add_site(0.6, 0.5);
+  alg_add_site(0.4, 0.5);
+  alg_add_site(0.5, 0.6);
+  double distance;
+  EXPECT_EQ(alg_closest_site(0.5, 0.5, &distance), site_at(0.4, 0.5));
+  alg_reset();
+  alg_add_site(0.5, 0.6);
+  alg_add_site(0.5, 0.4); // same x: the newer comes first
+  EXPECT_EQ(alg_closest_site(0.5, 0.5, &distance), site_at(0.5, 0.4));
+}
+
+TEST_F(SitesTest, DeletingSitesKeepsTheScheduleAndItsHead) {
+  for (double x : {0.3, 0.1, 0.2, 0.4})
+    alg_add_site(x, x);
+  node *first = site_at(0.1, 0.1);
+  ASSERT_EQ(alg_get_sched(), first);
+  EXPECT_EQ(alg_delete_site(first), 0);
+  EXPECT_EQ(alg_get_sched(), site_at(0.2, 0.2));
+  EXPECT_EQ(alg_delete_site(site_at(0.3, 0.3)), 0);
+  std::vector<node *> left = sites();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0]->x, 0.2);
+  EXPECT_EQ(left[1]->x, 0.4);
+  EXPECT_EQ(left[0]->prev, nullptr);
+  EXPECT_EQ(left[1]->prev, left[0]);
+  // The deleted records are the engine's to free on reset (sanitizer build).
+}
+
+TEST_F(SitesTest, DeletingAnAppliedSiteIsRefusedAndChangesNothing) {
+  alg_add_site(0.2, 0.5);
+  alg_add_site(0.4, 0.3);
+  alg_add_site(0.6, 0.6);
+  alg_set_sweep(0.5);
+  node *applied = site_at(0.4, 0.3);
+  ASSERT_NE(applied->link, nullptr);
+  node *arc = applied->link;
+  std::vector<node *> before = schedule();
+  int arcs = count_arcs();
+  error_clear();
+  CaptureStderr();
+  EXPECT_EQ(alg_delete_site(applied), -1);
+  std::string echoed = GetCapturedStderr();
+  EXPECT_EQ(error, 1);
+  EXPECT_GT(std::string(error_get()).size(), 0u);
+  EXPECT_EQ(echoed, "<{" + std::string(error_get()) + "}>\n");
+  EXPECT_EQ(schedule(), before);
+  EXPECT_EQ(applied->link, arc);
+  EXPECT_EQ(count_arcs(), arcs);
+  // The pending one can go, and the sweep still runs both ways.
+  EXPECT_EQ(alg_delete_site(site_at(0.6, 0.6)), 0);
+  alg_set_sweep(1.0);
+  alg_set_sweep(0.0);
+  expect_nothing_applied();
+}
+
+TEST_F(SitesTest, ResetEmptiesTheEngine) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> unit(0.05, 0.95);
+  for (int i = 0; i < 12; i++)
+    alg_add_site(unit(random), unit(random));
+  alg_set_sweep(0.6);
+  // A deleted pending site and the records of applied circle events must be
+  // freed too (the sanitizer build reports leaks).
+  for (node *n : sites())
+    if (!n->link) {
+      alg_delete_site(n);
+      break;
+    }
+  alg_set_sweep(2.0);
+  ASSERT_NE(alg_get_edges(), nullptr);
+  error_set("something");
+  alg_reset();
+  EXPECT_EQ(alg_get_sched(), nullptr);
+  EXPECT_EQ(alg_get_pfront(), nullptr);
+  EXPECT_EQ(alg_get_edges(), nullptr);
+  EXPECT_EQ(alg_get_last_event(), nullptr);
+  EXPECT_EQ(alg_get_sweep(), 0.0);
+  EXPECT_EQ(error, 0);
+  EXPECT_STREQ(error_get(), "<no error>");
+  EXPECT_EQ(istkcur, 0);
+  EXPECT_EQ(estkcur, 0);
+  EXPECT_EQ(nstkcur, 0);
+  EXPECT_EQ(alg_add_site(0.0, 0.5), 0);
+  EXPECT_EQ(sites().size(), 1u);
+}
+
+// A site added at the x of the last applied event must wait for the sweep
+// like any site ahead of it, not slip in among the applied ones.
+TEST_F(SitesTest, ASiteAtTheLastEventsXStaysPendingAndReplays) {
+  alg_add_site(0.2, 0.4);
+  alg_add_site(0.5, 0.5);
+  alg_add_site(0.8, 0.6);
+  alg_set_sweep(0.5);
+  node *last = alg_get_last_event();
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last, site_at(0.5, 0.5));
+  ASSERT_EQ(alg_get_sweep(), 0.5);
+
+  ASSERT_EQ(alg_add_site(0.5, 0.2), 0);      // exactly at the sweep and at last_event
+  ASSERT_EQ(alg_add_site(0.5, 0.9), 0);      // a second one
+  ASSERT_EQ(alg_add_site(0.500004, 0.7), 0); // same step, a little ahead
+  EXPECT_EQ(alg_get_last_event(), last);
+  for (node *n : {site_at(0.5, 0.2), site_at(0.5, 0.9), site_at(0.500004, 0.7)}) {
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->link, nullptr);
+    // After the last event in the schedule.
+    bool after = false;
+    for (node *m = last->next; m; m = m->next)
+      after |= m == n;
+    EXPECT_TRUE(after) << n->x << "," << n->y;
+  }
+
+  double at = alg_get_sweep();
+  for (double position : {0.6, 0.4, 0.5, 1.0, 0.5, 0.45, 2.0, 0.0}) {
+    SCOPED_TRACE(position);
+    alg_set_sweep(position);
+    EXPECT_EQ(alg_get_sweep(), position);
+    expect_applied_up_to_sweep(position > at);
+    at = position;
+  }
+  expect_nothing_applied();
+  EXPECT_EQ(sites().size(), 6u);
+}
+
+// Random sites, the sweep moved forwards and backwards in uneven steps:
+// every move leaves the sites up to the sweep applied, and going back to the
+// start undoes everything.
+TEST_F(SitesTest, SweepingForwardAndBackLeavesNothingBehind) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0.02, 0.98);
+  for (int i = 0; i < 25; i++)
+    alg_add_site(unit(random), unit(random));
+  for (int round = 0; round < 3; round++) {
+    for (double position = 0.0; position <= 1.5; position += 0.0625 + 0.01 * round) {
+      alg_set_sweep(position);
+      expect_applied_up_to_sweep(true);
+    }
+    alg_set_sweep(0.3 + 0.1 * round);
+    expect_applied_up_to_sweep(false);
+    alg_set_sweep(1.5);
+    alg_set_sweep(0.0);
+    expect_nothing_applied();
+  }
+}
+
+TEST_F(SitesDeathTest, NoMemoryForASiteIsARefusal) {
+  if (!low_memory_supported())
+    GTEST_SKIP() << "needs an address-space limit, not usable under the sanitizers";
+  alg_add_site(0.3, 0.3);
+  EXPECT_EXIT(
+      {
+        error_clear();
+        node *head = alg_get_sched();
+        exhaust_memory();
+        int result = alg_add_site(0.5, 0.5);
+        // No std::string here: it would need memory.
+        bool unchanged = alg_get_sched() == head && !head->next && error == 1 &&
+                         std::strcmp(error_get(), "malloc returned zero") == 0;
+        std::exit(result == -1 && unchanged ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "^<\\{malloc returned zero\\}>\n$");
+}
+
+} // namespace
