@@ -82,6 +82,10 @@ std::vector<point> unmatched(const std::vector<point> &from, const std::vector<p
   std::sort(sorted.begin(), sorted.end());
   std::vector<point> missing;
   for (const point &v : from) {
+    // Triples collinear to within a millionth of their size give no circle
+    // in the engine; the builder places their vertex that far away.
+    if (std::hypot(v.first, v.second) > far_away)
+      continue;
     double tolerance = 1e-6 * std::max(1.0, std::hypot(v.first, v.second));
     auto lo = std::lower_bound(sorted.begin(), sorted.end(), point(v.first - tolerance, -1e300));
     bool found = false;

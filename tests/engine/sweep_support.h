@@ -42,7 +42,9 @@ std::vector<point> engine_vertices();
 std::vector<point> boost_vertices(const std::vector<point> &sites);
 
 // Vertices of one set that have no partner in the other within 1e-6
-// (relative to the distance from the origin beyond 1).
+// (relative to the distance from the origin beyond 1). Vertices beyond
+// far_away are left out.
+const double far_away = 1e4;
 std::vector<point> unmatched(const std::vector<point> &from, const std::vector<point> &in);
 
 // Named degenerate classroom sets.
