@@ -565,6 +565,13 @@ TEST_F(Viewer, ResizeKeepsTheScaleRule) {
   wait_for(
       simple, [](const image &i) { return disc_at(i, 110, 275) && disc_at(i, 275, 110); },
       "sites at the 550-pixel scale");
+  sweep_to(220); // world x 0.4
+  // The thumb's top stands for sweep / wfac along the scrollbar.
+  auto thumb = [](const image &i) {
+    std::vector<int> cols = i.columns_with(black, i.h / 2);
+    return cols.empty() ? -1 : cols.front();
+  };
+  EXPECT_NEAR(thumb(grab(scrollbar)), 0.4 * 552, 3);
   int x, y, w, h;
   geometry(top, x, y, w, h);
   // 250 narrower and 100 taller: the drawing area becomes 300 x 500, so
@@ -579,6 +586,12 @@ TEST_F(Viewer, ResizeKeepsTheScaleRule) {
       },
       "sites at the 500-pixel scale");
   EXPECT_TRUE(no_disc_at(img, 110, 275));
+  // The sweep keeps its world position; the thumb moves to 0.4 / 0.6 of the
+  // narrower scrollbar.
+  EXPECT_EQ(sweep_column(img), 200);
+  image bar = grab(scrollbar);
+  EXPECT_EQ(bar.w, 302);
+  EXPECT_NEAR(thumb(bar), 0.4 / 0.6 * 302, 3);
 }
 
 } // namespace
