@@ -172,6 +172,27 @@ TEST_F(SitesTest, DuplicateOfAnySiteInTheStep) {
   }
 }
 
+// Pending circle events in the same step of x are no sites: a site at a
+// circle event's position is a new site.
+TEST_F(SitesTest, CircleEventsAreNoDuplicates) {
+  alg_add_site(0.2, 0.5);
+  alg_add_site(0.4, 0.25);
+  alg_add_site(0.45, 0.8);
+  alg_set_sweep(0.46);
+  node *circle = nullptr;
+  for (node *n : schedule())
+    if (n->type == CIRCLE)
+      circle = n;
+  ASSERT_NE(circle, nullptr) << "the three sites should converge";
+  ASSERT_GT(circle->x, 0.46);
+  double x = circle->x, y = circle->y;
+  EXPECT_EQ(alg_add_site(x, y), 0);
+  EXPECT_EQ(sites().size(), 4u);
+  EXPECT_NE(site_at(x, y), nullptr);
+  EXPECT_EQ(alg_add_site(x, y + 0.000005), 0); // but the new site is one
+  EXPECT_EQ(sites().size(), 4u);
+}
+
 TEST_F(SitesTest, ScheduleFollowsExactXAndTheNewestComesFirstAmongEqualX) {
   alg_add_site(0.500004, 0.1);
   alg_add_site(0.5, 0.2);
@@ -331,6 +352,57 @@ TEST_F(SitesTest, ASiteAtTheLastEventsXStaysPendingAndReplays) {
   }
   expect_nothing_applied();
   EXPECT_EQ(sites().size(), 6u);
+}
+
+// The same when the last event is a circle event.
+TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
+  alg_add_site(0.2, 0.5);
+  alg_add_site(0.4, 0.25);
+  alg_add_site(0.45, 0.8);
+  alg_set_sweep(0.46);
+  node *circle = nullptr;
+  for (node *n : schedule())
+    if (n->type == CIRCLE)
+      circle = n;
+  ASSERT_NE(circle, nullptr);
+  double x = circle->x;
+  alg_set_sweep(x);
+  ASSERT_EQ(alg_get_last_event(), circle);
+  ASSERT_EQ(circle->type, CIRCDONE);
+  ASSERT_EQ(alg_add_site(x, 0.1), 0);
+  node *site = site_at(x, 0.1);
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(site->link, nullptr);
+  EXPECT_EQ(site->prev, circle);
+  double at = x;
+  for (double position : {x + 0.01, x - 0.01, x, 1.5, 0.0}) {
+    SCOPED_TRACE(position);
+    alg_set_sweep(position);
+    expect_applied_up_to_sweep(position > at);
+    at = position;
+  }
+  expect_nothing_applied();
+}
+
+// A site left of the square (possible while the sweep stands below 0) has
+// arcs that lie wholly outside it; the sweep goes on over it both ways.
+TEST_F(SitesTest, SitesLeftOfTheSquareDoNotStopTheSweep) {
+  alg_set_sweep(-0.3);
+  ASSERT_EQ(alg_add_site(-0.25, 0.5), 0);
+  ASSERT_EQ(alg_add_site(-0.05, 0.2), 0);
+  ASSERT_EQ(alg_add_site(0.3, 0.7), 0);
+  ASSERT_EQ(alg_add_site(0.6, 0.4), 0);
+  double at = -0.3;
+  for (double position : {-0.2, -0.1, -0.01, 0.0, 0.2, 0.5, 1.0, 0.1, -0.06, -0.3}) {
+    SCOPED_TRACE(position);
+    alg_set_sweep(position);
+    expect_applied_up_to_sweep(position > at);
+    at = position;
+    for (node *arc = alg_get_pfront(); arc; arc = arc->next)
+      for (double v : {arc->lox, arc->loy, arc->hix, arc->hiy})
+        EXPECT_FALSE(std::isnan(v)) << "arc of " << arc->x << "," << arc->y;
+  }
+  expect_nothing_applied();
 }
 
 // Random sites, the sweep moved forwards and backwards in uneven steps:
