@@ -1,0 +1,288 @@
+// Single events: the worked circle event, how a site event places its arc
+// and starts its edges, and the driver's edge cases around events.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "error.h"
+#include "stk.h"
+#include "sweep_support.h"
+
+namespace {
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+std::vector<node *> front() {
+  std::vector<node *> arcs;
+  for (node *a = alg_get_pfront(); a; a = a->next)
+    arcs.push_back(a);
+  return arcs;
+}
+
+std::vector<node *> schedule_of(int type) {
+  std::vector<node *> nodes;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == type)
+      nodes.push_back(n);
+  return nodes;
+}
+
+bool at_point(double x, double y, double px, double py) {
+  return std::fabs(x - px) <= 1e-9 && std::fabs(y - py) <= 1e-9;
+}
+
+// What the undo has to give back besides the visible state: each arc's own
+// edge record and flag.
+std::vector<std::pair<edge *, int>> arc_edges() {
+  std::vector<std::pair<edge *, int>> out;
+  for (node *a : front())
+    out.emplace_back(a->edge, a->flag);
+  return out;
+}
+
+class SweepEventsTest : public testing::Test {
+protected:
+  void TearDown() override { alg_reset(); }
+};
+} // namespace
+
+TEST_F(SweepEventsTest, WorkedCircleEvent) {
+  load_sites({{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}});
+  alg_set_sweep(0.4);
+  std::vector<node *> pending = schedule_of(CIRCLE);
+  ASSERT_EQ(pending.size(), 1u);
+  node *c = pending[0];
+  EXPECT_NEAR(c->x - c->radius, 0.41, 1e-12);
+  EXPECT_NEAR(c->y, 0.49, 1e-12);
+  EXPECT_NEAR(c->radius, 0.310161, 5e-7);
+  EXPECT_NEAR(c->x, 0.720161, 5e-7);
+  node *arc = c->link;
+  ASSERT_TRUE(arc && arc->prev && arc->next);
+  EXPECT_EQ(arc->link, c);
+  EXPECT_EQ(point(arc->x, arc->y), point(0.1, 0.5));
+  EXPECT_EQ(point(arc->prev->x, arc->prev->y), point(0.3, 0.2));
+  EXPECT_EQ(point(arc->next->x, arc->next->y), point(0.4, 0.8));
+
+  alg_set_sweep(0.75);
+  EXPECT_EQ(c->type, CIRCDONE);
+  std::vector<point> sites;
+  for (node *a : front())
+    sites.emplace_back(a->x, a->y);
+  EXPECT_EQ(sites, (std::vector<point>{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}, {0.1, 0.5}}));
+  // Two edges end at the vertex and the edge between the second and third
+  // sites starts there; those ends stay as the sweep moves on.
+  auto at_vertex = [] {
+    std::vector<edge *> found;
+    for (edge *e = alg_get_edges(); e; e = e->next)
+      if (at_point(e->x0, e->y0, 0.41, 0.49) || at_point(e->x1, e->y1, 0.41, 0.49))
+        found.push_back(e);
+    return found;
+  };
+  std::vector<edge *> ends = at_vertex();
+  EXPECT_EQ(ends.size(), 3u);
+  const edge *started = front()[1]->edge;
+  EXPECT_EQ(ends.at(0), started);
+  EXPECT_NEAR(started->c, -1.0 / 6.0, 1e-12);
+  alg_set_sweep(0.9);
+  EXPECT_EQ(at_vertex(), ends);
+
+  sweep_to_end();
+  EXPECT_TRUE(schedule_of(CIRCLE).empty());
+  EXPECT_EQ(schedule_of(CIRCDONE).size(), 1u);
+  EXPECT_TRUE(schedule_of(CIRCDEAD).empty());
+}
+
+// How a site event places its arc. Sites are applied newest first among
+// equal x; `starts` is where the edge of each arc but the top one starts,
+// where both its ends lie at the moment of the event.
+TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
+  const double split_x = 0.35 - 0.04 / 0.6; // the split arc at the new site's height
+  const struct {
+    const char *name;
+    std::vector<point> sites; // in the order of adding; the event is at the last x
+    std::vector<int> types;   // of the front, lowest arc first
+    std::vector<point> starts;
+    std::vector<int> refs;
+    int int_depth, edge_depth;
+  } cases[] = {
+      {"first site", {{0.4, 0.6}}, {PFIRST}, {}, {}, 0, 0},
+      {"same x, the newer lands below",
+       {{0.3, 0.2}, {0.3, 0.7}},
+       {PSAMEX, PFIRST},
+       {{-0.1, 0.45}},
+       {1},
+       0,
+       0},
+      {"same x, the newer lands above the highest arc",
+       {{0.3, 0.7}, {0.3, 0.2}},
+       {PSAMEX, PFIRST},
+       {{-0.1, 0.45}},
+       {1},
+       2,
+       0},
+      {"same x, the newest lands between two",
+       {{0.3, 0.5}, {0.3, 0.8}, {0.3, 0.2}},
+       {PSAMEX, PSAMEX, PFIRST},
+       {{-0.1, 0.35}, {-0.1, 0.65}},
+       {1, 1},
+       3,
+       1},
+      {"on a breakpoint",
+       {{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5}},
+       {PSAMEX, PBREAK, PFIRST},
+       {{0.25, 0.5}, {0.25, 0.5}},
+       {1, 1},
+       1,
+       1},
+      {"split",
+       {{0.2, 0.5}, {0.5, 0.3}},
+       {PLOSPLIT, PSPLIT, PFIRST},
+       {{split_x, 0.3}, {split_x, 0.3}},
+       {2, 2},
+       0,
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    load_sites(c.sites);
+    double at = c.sites.back().first;
+    alg_set_sweep(std::nextafter(at, -1.0));
+    std::vector<std::string> before = engine_state();
+    std::vector<std::pair<edge *, int>> edges_before = arc_edges();
+
+    alg_set_sweep(at);
+    std::vector<node *> arcs = front();
+    std::vector<int> types;
+    for (node *a : arcs)
+      types.push_back(a->type);
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(istkcur, c.int_depth);
+    EXPECT_EQ(estkcur, c.edge_depth);
+    EXPECT_EQ(nstkcur, 0);
+    ASSERT_EQ(arcs.size(), c.starts.size() + 1);
+    EXPECT_EQ(arcs.back()->edge, nullptr);
+    for (size_t i = 0; i < c.starts.size(); i++) {
+      SCOPED_TRACE(testing::Message() << "arc " << i);
+      const edge *e = arcs[i]->edge;
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->refs, c.refs[i]);
+      EXPECT_TRUE(at_point(e->x0, e->y0, c.starts[i].first, c.starts[i].second) &&
+                  at_point(e->x1, e->y1, c.starts[i].first, c.starts[i].second))
+          << "ends (" << e->x0 << ", " << e->y0 << ") (" << e->x1 << ", " << e->y1 << ")";
+    }
+
+    // Undone, it gives back exactly what it changed, records included.
+    alg_set_sweep(std::nextafter(at, -1.0));
+    EXPECT_EQ(state_difference(engine_state(), before), "");
+    EXPECT_EQ(arc_edges(), edges_before);
+  }
+}
+
+// The arcs of a split share one edge and trace its two ends apart.
+TEST_F(SweepEventsTest, SplitPiecesShareOneEdge) {
+  load_sites({{0.2, 0.5}, {0.5, 0.3}});
+  alg_set_sweep(0.7);
+  std::vector<node *> arcs = front();
+  ASSERT_EQ(arcs.size(), 3u);
+  EXPECT_EQ(arcs[0]->edge, arcs[1]->edge);
+  EXPECT_EQ(arcs[0]->flag, 1);
+  EXPECT_EQ(arcs[1]->flag, 0);
+  const edge *e = arcs[0]->edge;
+  EXPECT_LT(e->y1, 0.3);
+  EXPECT_GT(e->y0, 0.3);
+}
+
+// On a breakpoint, the neighbour's old edge is finished at the new vertex
+// and comes back to it, with its flag, when the sweep goes back.
+TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
+  load_sites({{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5}});
+  alg_set_sweep(0.45);
+  node *lower = front()[0];
+  edge *old = lower->edge;
+  int old_flag = lower->flag;
+  alg_set_sweep(0.6);
+  ASSERT_NE(lower->edge, old);
+  EXPECT_EQ(lower->flag, 1);
+  EXPECT_TRUE(at_point(old->x0, old->y0, 0.25, 0.5));
+  EXPECT_EQ(old->x1, -0.1);
+  alg_set_sweep(0.45);
+  EXPECT_EQ(lower->edge, old);
+  EXPECT_EQ(lower->flag, old_flag);
+}
+
+// A superseded circle event is passed both ways without effect.
+TEST_F(SweepEventsTest, SupersededEventsArePassedBothWays) {
+  load_sites(random_sites(40, 5));
+  sweep_to_end();
+  std::vector<node *> dead = schedule_of(CIRCDEAD);
+  ASSERT_FALSE(dead.empty()) << "the set no longer has a superseded event";
+  for (node *d : dead) {
+    double x = d->x;
+    alg_set_sweep(std::nextafter(x, -1.0));
+    std::vector<std::string> before = engine_state();
+    int type = d->type;
+    alg_set_sweep(x);
+    alg_set_sweep(std::nextafter(x, 2.0));
+    alg_set_sweep(x);
+    alg_set_sweep(std::nextafter(x, -1.0));
+    EXPECT_EQ(d->type, type);
+    EXPECT_EQ(state_difference(engine_state(), before), "") << "at x " << x;
+  }
+  alg_set_sweep(0.0);
+  EXPECT_TRUE(schedule_of(CIRCDEAD).empty());
+  EXPECT_EQ(nstkcur, 0);
+}
+
+// A site added at the sweep just after a circle event was applied there
+// waits for the next forward move, then sweeps like any other.
+TEST_F(SweepEventsTest, SiteAddedAtAnAppliedCircleEvent) {
+  for (double y : {0.1, 0.49, 0.9}) {
+    SCOPED_TRACE(testing::Message() << "site height " << y);
+    std::vector<point> sites{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}};
+    load_sites(sites);
+    alg_set_sweep(0.5);
+    double x = schedule_of(CIRCLE).at(0)->x;
+    alg_set_sweep(x);
+    ASSERT_EQ(alg_get_last_event()->type, CIRCDONE);
+    ASSERT_EQ(alg_add_site(x, y), 0);
+    node *site = alg_get_last_event()->next;
+    ASSERT_TRUE(site && site->type == SITE && site->x == x && site->y == y);
+    EXPECT_EQ(site->link, nullptr);
+
+    alg_set_sweep(std::nextafter(x, 2.0));
+    EXPECT_NE(site->link, nullptr);
+    std::vector<std::string> after = engine_state();
+    alg_set_sweep(x);
+    EXPECT_EQ(site->link, nullptr);
+    alg_set_sweep(std::nextafter(x, 2.0));
+    EXPECT_EQ(state_difference(engine_state(), after), "");
+
+    sites.emplace_back(x, y);
+    std::vector<point> ours = engine_vertices(), theirs = boost_vertices(sites);
+    EXPECT_TRUE(unmatched(ours, theirs).empty());
+    EXPECT_TRUE(unmatched(theirs, ours).empty());
+    alg_set_sweep(0.0);
+    EXPECT_EQ(alg_get_pfront(), nullptr);
+    EXPECT_EQ(alg_get_edges(), nullptr);
+    EXPECT_EQ(istkcur + estkcur + nstkcur, 0);
+  }
+}
+
+TEST_F(SweepEventsTest, DeletingAPassedSiteIsRefused) {
+  load_sites({{0.2, 0.5}, {0.5, 0.3}, {0.7, 0.6}});
+  alg_set_sweep(0.6);
+  node *passed = schedule_of(SITE)[1];
+  ASSERT_NE(passed->link, nullptr);
+  std::vector<std::string> before = engine_state();
+  CaptureStderr();
+  EXPECT_EQ(alg_delete_site(passed), -1);
+  EXPECT_NE(GetCapturedStderr(), "");
+  EXPECT_EQ(error, 1);
+  error_clear();
+  EXPECT_EQ(state_difference(engine_state(), before), "");
+  alg_set_sweep(0.0);
+  EXPECT_EQ(alg_delete_site(passed), 0);
+  sweep_to_end();
+  alg_set_sweep(0.0);
+  EXPECT_EQ(alg_get_pfront(), nullptr);
+}
