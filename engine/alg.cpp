@@ -68,11 +68,21 @@ void front_delete(node *a) {
 
 using namespace alg;
 
-node *alg_get_sched() { return el; }
-node *alg_get_pfront() { return pl; }
-edge *alg_get_edges() { return edges; }
-double alg_get_sweep() { return sweep; }
-node *alg_get_last_event() { return last_event; }
+node *alg_get_sched() {
+  return el;
+}
+node *alg_get_pfront() {
+  return pl;
+}
+edge *alg_get_edges() {
+  return edges;
+}
+double alg_get_sweep() {
+  return sweep;
+}
+node *alg_get_last_event() {
+  return last_event;
+}
 
 void alg_reset() {
   error_clear();
@@ -97,21 +107,26 @@ void alg_reset() {
   stk_reset();
 }
 
+// Before each event the sweep stands at the event's x. Only a site event
+// needs the front's keys there, to find the arc it hits; circle events and
+// undoing reach their arcs through pointers, and the events' finished edges
+// get their ends from the handlers. Everything else is brought up to date
+// once, at the requested position.
 void alg_set_sweep(double position) {
   if (position > sweep) {
     for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {
       sweep = n->x;
-      recalc();
-      if (n->type == SITE)
+      if (n->type == SITE) {
+        recalc_keys();
         do_site_enc(n);
-      else if (n->type == CIRCLE)
+      } else if (n->type == CIRCLE) {
         do_circ_enc(n);
+      }
       last_event = n;
     }
   } else if (position < sweep) {
     while (last_event && last_event->x >= position) {
       sweep = last_event->x;
-      recalc();
       if (last_event->type == SITE)
         do_site_unc(last_event);
       else if (last_event->type == CIRCDONE)

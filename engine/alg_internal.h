@@ -20,6 +20,13 @@ void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);
 void front_delete(node *a);
 
+// Brings the front's keys up to date at the sweep position, for the events
+// met on the way to a position.
+void recalc_keys();
+// Moves the traced end of the arc's edge to where it is at the sweep
+// position, for an edge the event is about to finish.
+void trace_end(node *n);
+
 // The upper breakpoint of an arc with an edge at the current sweep position.
 void breakpoint(const node *n, double &bx, double &by);
 // The circle candidate rule: schedules an event for m when the sites of

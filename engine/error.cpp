@@ -22,7 +22,9 @@ void error_set(const char *format, ...) {
   fflush(stderr);
 }
 
-const char *error_get() { return err; }
+const char *error_get() {
+  return err;
+}
 
 void error_clear() {
   error = 0;

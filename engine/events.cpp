@@ -75,7 +75,9 @@ bool cancel_pending(node *arc) {
   return true;
 }
 
-void restore_cancelled() { undelete_circle(node_pop()); }
+void restore_cancelled() {
+  undelete_circle(node_pop());
+}
 
 int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third,
                      bool skip_if_pending_earlier) {
@@ -110,6 +112,8 @@ int do_circ_enc(node *c) {
     error_set("sanity check: circle event for an end arc (%lf, %lf)", c->x, c->y);
     return -1;
   }
+  trace_end(l);
+  trace_end(a);
   front_delete(a);
   edge_push(l->edge);
   l->edge = nullptr;

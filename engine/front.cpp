@@ -24,7 +24,9 @@ void breakpoint(const node *n, double &bx, double &by) {
 } // namespace alg
 
 namespace {
-bool inside(double x, double y) { return x >= 0.0 && y >= 0.0 && y <= 1.0; }
+bool inside(double x, double y) {
+  return x >= 0.0 && y >= 0.0 && y <= 1.0;
+}
 
 // Where a traced edge end is drawn: at its breakpoint while that is inside
 // the square, else where the edge, followed from where it started (a, b)
@@ -63,6 +65,14 @@ void traced_end(const edge *e, double bx, double by, double &ex, double &ey) {
   ey = e->b + t1 * dy;
 }
 
+void store_traced_end(node *n, double bx, double by) {
+  edge *e = n->edge;
+  if (n->flag)
+    traced_end(e, bx, by, e->x1, e->y1);
+  else
+    traced_end(e, bx, by, e->x0, e->y0);
+}
+
 void clip(const node *arc, double x1, double y1, double x2, double y2, double *lox, double *loy,
           double *hix, double *hiy) {
   double fy = arc->y;
@@ -93,21 +103,22 @@ void clip(const node *arc, double x1, double y1, double x2, double y2, double *l
 }
 } // namespace
 
-void recalc() {
+namespace {
+// One pass over the front. Only the keys are needed for the events met on
+// the way to a position; the traced ends and the visible parts are
+// computed at the position itself, and for the edges an event finishes.
+void pass(bool whole) {
   node *n = pl;
   if (!n)
     return;
-  double xlo, ylo, xhi, yhi;
+  double xlo = 0, ylo = 0, xhi = 0, yhi = 0;
   geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
   double qx = xlo, qy = ylo;
   for (; n->next; n = n->next) {
-    edge *e = n->edge;
     double bx, by;
     breakpoint(n, bx, by);
-    if (n->flag)
-      traced_end(e, bx, by, e->x1, e->y1);
-    else
-      traced_end(e, bx, by, e->x0, e->y0);
+    if (whole)
+      store_traced_end(n, bx, by);
     // Breakpoints that meet, as at a circle event, get one height.
     if (by == qy || std::fabs(by - qy) < 1e-5)
       by = qy;
@@ -119,14 +130,34 @@ void recalc() {
     n->key = key;
     if (n->prev && n->prev->key == key)
       n->subkey = n->prev->subkey + 1;
-    clip(n, qx, qy, bx, by, &n->lox, &n->loy, &n->hix, &n->hiy);
+    if (whole)
+      clip(n, qx, qy, bx, by, &n->lox, &n->loy, &n->hix, &n->hiy);
     qx = bx;
     qy = by;
   }
-  geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
-  clip(n, qx, qy, xhi, yhi, &n->lox, &n->loy, &n->hix, &n->hiy);
+  if (whole) {
+    geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
+    clip(n, qx, qy, xhi, yhi, &n->lox, &n->loy, &n->hix, &n->hiy);
+  }
   if (n->prev && n->prev->key >= n->key) {
     n->key = n->prev->key;
     n->subkey = n->prev->subkey + 1;
   }
 }
+} // namespace
+
+void recalc() {
+  pass(true);
+}
+
+namespace alg {
+void recalc_keys() {
+  pass(false);
+}
+
+void trace_end(node *n) {
+  double bx, by;
+  breakpoint(n, bx, by);
+  store_traced_end(n, bx, by);
+}
+} // namespace alg

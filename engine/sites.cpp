@@ -85,6 +85,7 @@ void place_below_same_x(node *site, node *u, node *w) {
   if (l && l->x == w->x) {
     // The same-x arc below now borders the new arc, not u.
     site->flag |= relinked_lower;
+    trace_end(l);
     edge_push(l->edge);
     l->edge = nullptr;
     int_push(l->flag);
@@ -102,6 +103,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
     site->circmask |= cancelled_lower;
   front_insert_after(l, w);
   w->type = PBREAK;
+  trace_end(l);
   edge_push(l->edge);
   l->edge = nullptr;
   start_edge(l, w, bx, by, l);
@@ -130,7 +132,9 @@ void split(node *site, node *u, node *w) {
   p->edge->refs++;
 }
 
-void withdraw(node *arc) { unadd_circle(arc->link); }
+void withdraw(node *arc) {
+  unadd_circle(arc->link);
+}
 
 void remove_arc(node *a) {
   front_delete(a);
@@ -220,11 +224,9 @@ int do_site_enc(node *site) {
     split(site, u, w);
   }
   node *below = w->prev, *above = w->next;
-  if (below && below->prev &&
-      circle_candidate(below->prev, below, w, w, below, below->prev, true))
+  if (below && below->prev && circle_candidate(below->prev, below, w, w, below, below->prev, true))
     site->circmask |= made_below;
-  if (above && above->next &&
-      circle_candidate(w, above, above->next, w, above, above->next, true))
+  if (above && above->next && circle_candidate(w, above, above->next, w, above, above->next, true))
     site->circmask |= made_above;
   return 0;
 }

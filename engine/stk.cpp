@@ -29,14 +29,30 @@ template <typename T> void push(T *&array, int &size, int &depth, T value) {
   array[depth++] = value;
 }
 
-template <typename T> T pop(T *array, int &depth) { return depth > 0 ? array[--depth] : T(); }
+template <typename T> T pop(T *array, int &depth) {
+  return depth > 0 ? array[--depth] : T();
+}
 } // namespace
 
-void int_push(int32_t value) { push(istk, istksz, istkcur, value); }
-int32_t int_pop() { return pop(istk, istkcur); }
-void edge_push(edge *e) { push(estk, estksz, estkcur, e); }
-edge *edge_pop() { return pop(estk, estkcur); }
-void node_push(node *n) { push(nstk, nstksz, nstkcur, n); }
-node *node_pop() { return pop(nstk, nstkcur); }
+void int_push(int32_t value) {
+  push(istk, istksz, istkcur, value);
+}
+int32_t int_pop() {
+  return pop(istk, istkcur);
+}
+void edge_push(edge *e) {
+  push(estk, estksz, estkcur, e);
+}
+edge *edge_pop() {
+  return pop(estk, estkcur);
+}
+void node_push(node *n) {
+  push(nstk, nstksz, nstkcur, n);
+}
+node *node_pop() {
+  return pop(nstk, nstkcur);
+}
 
-void stk_reset() { istkcur = estkcur = nstkcur = 0; }
+void stk_reset() {
+  istkcur = estkcur = nstkcur = 0;
+}

@@ -31,7 +31,9 @@ void push(node *r) {
   stack[cstack++] = r;
 }
 
-node *pop() { return cstack > 0 ? stack[--cstack] : nullptr; }
+node *pop() {
+  return cstack > 0 ? stack[--cstack] : nullptr;
+}
 
 bool before(double key, int32_t subkey, const node *r) {
   return key < r->key || (key == r->key && subkey < r->subkey);
@@ -204,11 +206,17 @@ double tree_quantise(double key) {
   return static_cast<double>(whole) / 100000.0;
 }
 
-void tree_check_whole_list(bool on) { whole_list_check = on; }
+void tree_check_whole_list(bool on) {
+  whole_list_check = on;
+}
 
-void tree_insert(node **root, node *r, int pos) { insert(root, r, pos, true); }
+void tree_insert(node **root, node *r, int pos) {
+  insert(root, r, pos, true);
+}
 
-void tree_insert_exact(node **root, node *r, int pos) { insert(root, r, pos, false); }
+void tree_insert_exact(node **root, node *r, int pos) {
+  insert(root, r, pos, false);
+}
 
 void tree_put(node **root, node *a, node *r) {
   node *t = *root ? splay(*root, a->key, a->subkey) : nullptr;

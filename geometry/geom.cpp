@@ -4,9 +4,13 @@
 
 #include "alg.h"
 
-bool geom_close(double u, double v) { return u == v || std::fabs(u - v) < 1e-5; }
+bool geom_close(double u, double v) {
+  return u == v || std::fabs(u - v) < 1e-5;
+}
 
-double geom_midpoint(double u, double v) { return u < v ? u + (v - u) / 2 : v + (u - v) / 2; }
+double geom_midpoint(double u, double v) {
+  return u < v ? u + (v - u) / 2 : v + (u - v) / 2;
+}
 
 void geom_bisector(double x1, double y1, double x2, double y2, double &a, double &b, double &c) {
   a = geom_midpoint(x1, x2);

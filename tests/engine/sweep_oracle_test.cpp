@@ -22,7 +22,8 @@ TEST(SweepOracle, RandomSetsMatchTheBuilder) {
   const struct {
     int count;
     unsigned seed;
-  } cases[] = {{10, 1}, {10, 2}, {25, 3}, {50, 4}, {100, 5}, {150, 6}, {300, 7}, {1000, 8}, {2000, 9}};
+  } cases[] = {{10, 1},  {10, 2},  {25, 3},   {50, 4},  {100, 5},
+               {150, 6}, {300, 7}, {1000, 8}, {2000, 9}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " sites, seed " << c.seed);
     expect_same_vertices(random_sites(c.count, c.seed));

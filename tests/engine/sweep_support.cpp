@@ -139,10 +139,15 @@ std::vector<std::pair<const char *, std::vector<point>>> degenerate_families() {
   std::vector<point> shuffled = lattice(6, 0.1, 0.9);
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   families.emplace_back("shuffled 6x6 grid", shuffled);
-  families.emplace_back("equal x and y", std::vector<point>{{0.2, 0.2}, {0.2, 0.7}, {0.6, 0.2}, {0.6, 0.5}, {0.4, 0.5}, {0.4, 0.9}});
-  families.emplace_back("square corners", std::vector<point>{{0.0, 0.0}, {0.0, 1.0}, {1.0, 0.0}, {1.0, 1.0}});
-  families.emplace_back("duplicates", std::vector<point>{{0.3, 0.3}, {0.3, 0.3}, {0.7, 0.6}, {0.3, 0.300001},
-                                       {0.5, 0.9}, {0.7, 0.6}});
+  families.emplace_back(
+      "equal x and y",
+      std::vector<point>{{0.2, 0.2}, {0.2, 0.7}, {0.6, 0.2}, {0.6, 0.5}, {0.4, 0.5}, {0.4, 0.9}});
+  families.emplace_back("square corners",
+                        std::vector<point>{{0.0, 0.0}, {0.0, 1.0}, {1.0, 0.0}, {1.0, 1.0}});
+  families.emplace_back(
+      "duplicates",
+      std::vector<point>{
+          {0.3, 0.3}, {0.3, 0.3}, {0.7, 0.6}, {0.3, 0.300001}, {0.5, 0.9}, {0.7, 0.6}});
   return families;
 }
 

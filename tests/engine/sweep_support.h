@@ -15,7 +15,9 @@ using point = std::pair<double, double>;
 // Coordinates on a 2^-30 grid: exact as doubles and as Boost's integers.
 const double grid_scale = 1073741824.0;
 
-inline double on_grid(double v) { return std::round(v * grid_scale) / grid_scale; }
+inline double on_grid(double v) {
+  return std::round(v * grid_scale) / grid_scale;
+}
 
 inline std::vector<point> random_sites(int count, unsigned seed) {
   std::mt19937 rng(seed);
