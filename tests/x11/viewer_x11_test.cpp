@@ -1,11 +1,9 @@
 // The real viewer in a real (virtual) X server, checked the way a user sees
 // it: pixels of screenshots, files written, bells rung and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -225,8 +223,8 @@ protected:
   }
 };
 
-// Three sites and a fourth ahead: with the sweep in the middle there are
-// edges, front arcs and a pending circle in the picture.
+// Six sites: with the sweep in the middle there are edges, front arcs and a
+// pending circle in the picture.
 const char *scene = "0.20 0.20\n0.25 0.55\n0.40 0.35\n0.45 0.10\n0.50 0.60\n0.80 0.30\n";
 
 std::string arguments_name(const testing::TestParamInfo<std::vector<std::string>> &info) {
