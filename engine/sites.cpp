@@ -143,6 +143,10 @@ void remove_arc(node *a) {
 } // namespace
 
 int alg_add_site(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    error_set("can't add a site at (%lf, %lf)", x, y);
+    return -1;
+  }
   if (x < sweep) {
     error_set("can't add sites behind sweep line");
     return -1;

@@ -127,6 +127,18 @@ TEST_F(SitesTest, SitesBehindTheSweepAreRefused) {
   EXPECT_EQ(at->link, nullptr);
 }
 
+TEST_F(SitesTest, SitesAtCoordinatesThatAreNotNumbersAreRefused) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (auto [x, y] :
+       {std::pair(nan, 0.5), std::pair(0.5, nan), std::pair(inf, 0.5), std::pair(0.5, -inf)}) {
+    CaptureStderr();
+    EXPECT_EQ(alg_add_site(x, y), -1);
+    EXPECT_NE(GetCapturedStderr().find("can't add a site at"), std::string::npos);
+  }
+  EXPECT_EQ(alg_get_sched(), nullptr);
+  alg_set_sweep(2.0);
+}
+
 TEST_F(SitesTest, DuplicatesShareAQuantisationStepOfXAndLieWithinOneHundredThousandthInY) {
   const double x = 0.5, y = 0.25;
   struct Case {

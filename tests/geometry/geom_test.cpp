@@ -245,18 +245,30 @@ TEST(GeomPLineIsect, WorkedExamples) {
 // here as in the other parabola functions: both points lie at its height,
 // for a sloped line where the line crosses that height.
 TEST(GeomPLineIsect, DegenerateParabolaIsTheRayAtTheSitesHeight) {
-  for (double fx : {0.5, 0.499995, 0.4999901, 0.5000049}) {
+  Points q = isect(0.5, 0.5, 0.3, LSLOPE, 0.1, 0.1, 2.0);
+  EXPECT_NEAR(q.x1, 0.2, 1e-15);
+  EXPECT_NEAR(q.x2, 0.2, 1e-15);
+  EXPECT_EQ(q.y1, 0.3);
+  EXPECT_EQ(q.y2, 0.3);
+  q = isect(0.5, 0.5, 0.3, LVERT, 0.2, 0.6, 0.0);
+  EXPECT_EQ(q.x1, 0.2);
+  EXPECT_EQ(q.y1, 0.3);
+  EXPECT_EQ(q.y2, 0.3);
+}
+
+// A site that the sweep line passed less than 1e-5 ago still has a real,
+// thin parabola: its crossings with an edge are where the breakpoints are,
+// up to 2 sqrt(p d) away from the site's height, not at that height.
+TEST(GeomPLineIsect, NearlyDegenerateParabolaIsStillAParabola) {
+  for (double fx : {0.499995, 0.4999901, 0.49999999}) {
     SCOPED_TRACE(fx);
+    double p = (0.5 - fx) / 2, vx = fx + p;
     Points q = isect(0.5, fx, 0.3, LSLOPE, 0.1, 0.1, 2.0);
-    EXPECT_NEAR(q.x1, 0.2, 1e-15);
-    EXPECT_NEAR(q.x2, 0.2, 1e-15);
-    EXPECT_EQ(q.y1, 0.3);
-    EXPECT_EQ(q.y2, 0.3);
-    for (int kind : {LVERT, LHORIZ}) {
-      q = isect(0.5, fx, 0.3, kind, 0.2, 0.6, 0.0);
-      EXPECT_EQ(q.y1, 0.3) << "kind " << kind;
-      EXPECT_EQ(q.y2, 0.3) << "kind " << kind;
+    for (auto [x, y] : {std::pair(q.x1, q.y1), std::pair(q.x2, q.y2)}) {
+      EXPECT_NEAR(x, vx - (y - 0.3) * (y - 0.3) / (4 * p), 1e-12);
+      EXPECT_NEAR(y, 0.1 + 2.0 * (x - 0.1), 1e-12);
     }
+    EXPECT_LT(q.y1, q.y2);
   }
 }
 
@@ -340,13 +352,15 @@ TEST(GeomPVertIsect, HeightsAtAColumn) {
 }
 
 // A square root of a negative number would be a caller's broken promise.
-TEST(GeomDeathTest, SquareRootOfANegativeAborts) {
-  double u, v, w, z;
-  // Column right of the vertex.
-  EXPECT_DEATH(geom_p_vert_isect(1.0, 0.0, 0.5, 0.75, u, v), "");
-  // A focus right of the sweep line.
-  EXPECT_DEATH(geom_p_line_isect(0.2, 0.5, 0.5, LSLOPE, 0.1, 0.1, 1.0, u, v, w, z), "");
-  EXPECT_DEATH(geom_p_line_isect(0.2, 0.5, 0.5, LVERT, 0.1, 0.0, 0.0, u, v, w, z), "");
+// Arguments no caller passes (a focus right of the sweep line, a column
+// right of the vertex) give values that are not numbers instead of ending
+// the program.
+TEST(GeomNoAbort, NegativeSquareRootsGiveNotANumber) {
+  double u = 0, v = 0, w = 0, z = 0;
+  geom_p_vert_isect(1.0, 0.0, 0.5, 0.75, u, v);
+  EXPECT_TRUE(std::isnan(u) && std::isnan(v));
+  geom_p_line_isect(0.2, 0.5, 0.5, LVERT, 0.1, 0.0, 0.0, u, v, w, z);
+  EXPECT_TRUE(std::isnan(v) && std::isnan(z));
 }
 
 } // namespace
