@@ -421,6 +421,28 @@ TEST_F(Viewer, GlobalKeysSwitchTheDialogFromItsTextField) {
   EXPECT_TRUE(wait_until([&] { return !viewable(input); }));
 }
 
+// The File entry that opened the dialog is greyed out until the dialog
+// closes; switching Load to Save hands that over to the Save entry, and the
+// Load entry stays greyed out.
+TEST_F(Viewer, DialogEntriesAreGreyedWhileTheirDialogIsUp) {
+  start();
+  keys("ctrl+l");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  ASSERT_EQ(sh("xdotool key ctrl+s"), 0);
+  ASSERT_EQ(sh("xdotool key ctrl+c"), 0);
+  ASSERT_TRUE(wait_until([&] { return !viewable(input); }));
+
+  choose(file_button, 0, 5); // "Load": still greyed, nothing happens
+  click(simple, 50, 50, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 50, 50); }, "a site");
+  EXPECT_FALSE(viewable(input));
+
+  choose(file_button, 1, 5); // "Save": sensitive again
+  EXPECT_NE(find_toplevel("input", 10s), 0u);
+}
+
 TEST_F(Viewer, ResetButtonClearsSitesAndSweep) {
   start();
   click(simple, 100, 100, 1);
