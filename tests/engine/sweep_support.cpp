@@ -230,11 +230,12 @@ std::vector<double> event_positions() {
 std::vector<std::string> fresh_state(const std::vector<point> &sites, double position,
                                      bool forwards) {
   load_sites(sites);
-  if (forwards) {
-    alg_set_sweep(-1.0);
-  } else {
-    sweep_to_end();
-  }
+  // Strictly beyond the position on the side of arrival, so that the move
+  // to it runs the pass even for an event exactly there.
+  if (forwards)
+    alg_set_sweep(std::min(-1.0, position - 1.0));
+  else
+    alg_set_sweep(std::max(sweep_to_end(), position) + 1.0);
   alg_set_sweep(position);
   return engine_state();
 }

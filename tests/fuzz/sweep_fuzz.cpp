@@ -1,0 +1,317 @@
+// Turns bytes into a site set (grid values, duplicates and near-duplicates
+// likely, a little beyond the square allowed) and a run of sweep moves with
+// sites added and deleted in between, and checks the engine's invariants
+// after every step: list and tree order of the schedule and the front, edges
+// and their reference counts, the links between arcs and circle events, the
+// replay position, and that the state equals a fresh engine's that moved
+// straight to the same position from the same side.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "alg_internal.h"
+#include "error.h"
+#include "stk.h"
+#include "sweep_support.h"
+
+namespace {
+struct bytes {
+  const uint8_t *data;
+  size_t size;
+  uint8_t next() {
+    if (!size)
+      return 0;
+    size--;
+    return *data++;
+  }
+  unsigned word() { return next() | next() << 8; }
+};
+
+[[noreturn]] void violated(const char *what, double x = 0) {
+  fprintf(stderr, "sweep_fuzz: invariant violated: %s (%.17g) at sweep %.17g\n", what, x,
+          alg_get_sweep());
+  abort();
+}
+
+// Classroom values: eighths, tenths, anything, or a hair off a value seen
+// before. Rarely a little outside the square.
+double coordinate(bytes &in, int mode, std::vector<double> &seen) {
+  double v;
+  switch (mode & 3) {
+  case 0:
+    v = (in.next() % 9) / 8.0;
+    break;
+  case 1:
+    v = (in.next() % 11) / 10.0;
+    break;
+  case 2:
+    v = -0.05 + 1.1 * in.word() / 65535.0;
+    break;
+  default: {
+    uint8_t b = in.next();
+    v = seen.empty() ? 0.5 : seen[b % seen.size()];
+    if (b & 0x80)
+      v += (static_cast<int>(in.next()) - 128) * 1e-7;
+  }
+  }
+  seen.push_back(v);
+  return v;
+}
+
+bool before(const node *a, const node *b) {
+  return a->key < b->key || (a->key == b->key && a->subkey < b->subkey);
+}
+
+// The tree under root holds exactly the list from head, in order.
+void check_tree(node *root, node *head, const char *which) {
+  std::vector<node *> path;
+  node *listed = head;
+  for (node *t = root; t || !path.empty();) {
+    if (t) {
+      path.push_back(t);
+      t = t->left;
+      continue;
+    }
+    t = path.back();
+    path.pop_back();
+    if (t != listed)
+      violated(which, t->key);
+    listed = listed->next;
+    t = t->right;
+  }
+  if (listed)
+    violated(which, listed->key);
+}
+
+void check_list(node *head, const char *which) {
+  if (head && head->prev)
+    violated(which);
+  for (node *n = head; n && n->next; n = n->next)
+    if (n->next->prev != n || !before(n, n->next))
+      violated(which, n->key);
+}
+
+void check_structure() {
+  using namespace alg;
+  check_list(el, "schedule list out of order");
+  check_tree(es, el, "schedule tree differs from its list");
+  check_list(pl, "front list out of order");
+  check_tree(pf, pl, "front tree differs from its list");
+
+  // Each edge's refs: the arcs that hold it, in the front, parked on the
+  // edge stack, or taken out by an applied circle event.
+  std::map<const edge *, int> holders;
+  for (const edge *e = edges; e; e = e->next)
+    holders[e] = 0;
+  for (int i = 0; i < estkcur; i++)
+    holders[estk[i]]++;
+  for (node *a = pl; a; a = a->next) {
+    if (a->type < PFIRST || a->type > PLOSPLIT)
+      violated("arc of unknown type", a->type);
+    if (!a->next != !a->edge)
+      violated(a->next ? "arc without an edge" : "highest arc with an edge", a->y);
+    if (a->edge)
+      holders[a->edge]++;
+    if (a->link && (a->link->type != CIRCLE || a->link->link != a))
+      violated("arc's circle event does not link back", a->y);
+  }
+
+  bool seen_last = !last_event;
+  for (node *n = el; n; n = n->next) {
+    if (n->key != n->x)
+      violated("schedule key is not the exact x", n->x);
+    bool done = !seen_last;
+    if (done ? n->x > sweep : n->x < sweep)
+      violated(done ? "applied node ahead of the sweep" : "pending node behind the sweep", n->x);
+    switch (n->type) {
+    case SITE:
+      if (done != (n->link != nullptr))
+        violated(done ? "applied site without arc" : "pending site with an arc", n->x);
+      break;
+    case CIRCLE:
+      if (done)
+        violated("pending circle event before the last event", n->x);
+      if (!n->link || n->link->link != n)
+        violated("circle event's arc does not link back", n->x);
+      break;
+    case CIRCDONE:
+      if (!done)
+        violated("applied circle event after the last event", n->x);
+      if (!n->link)
+        violated("applied circle event without arc", n->x);
+      if (n->link->edge)
+        holders[n->link->edge]++;
+      break;
+    case CIRCDEAD:
+      if (!n->link || n->link->link == n)
+        violated("superseded event still linked from its arc", n->x);
+      break;
+    default:
+      violated("schedule node of unknown type", n->type);
+    }
+    if (n == last_event)
+      seen_last = true;
+  }
+  if (!seen_last)
+    violated("last event not in the schedule");
+  for (const auto &h : holders) {
+    if (h.first->refs != h.second)
+      violated("edge refs differ from its holders", h.first->refs - h.second);
+  }
+}
+
+// Sites in an order that re-adding reproduces the schedule: newest first
+// among equal x, so the reverse of the list.
+std::vector<point> sites_for_replay() {
+  std::vector<point> sites;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      sites.emplace_back(n->x, n->y);
+  return std::vector<point>(sites.rbegin(), sites.rend());
+}
+
+// Compares the state with a fresh engine's, which it leaves behind.
+void check_replay(bool forwards) {
+  std::vector<std::string> got = engine_state();
+  std::vector<std::string> want = fresh_state(sites_for_replay(), alg_get_sweep(), forwards);
+  std::string difference = state_difference(got, want);
+  if (!difference.empty()) {
+    fprintf(stderr, "sweep_fuzz: replay differs (arrived %s), %s\n",
+            forwards ? "forwards" : "backwards", difference.c_str());
+    abort();
+  }
+}
+
+node *nth_site(unsigned i) {
+  std::vector<node *> sites;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      sites.push_back(n);
+  return sites.empty() ? nullptr : sites[i % sites.size()];
+}
+
+node *nth_node(unsigned i) {
+  std::vector<node *> nodes;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    nodes.push_back(n);
+  return nodes.empty() ? nullptr : nodes[i % nodes.size()];
+}
+
+// One step of a run, kept so that the run can be repeated: the replay check
+// replaces the engine's state, and the history behind it matters.
+struct step {
+  enum { add, remove, move } kind;
+  double x, y;
+  unsigned index;
+};
+
+void perform(const step &s) {
+  switch (s.kind) {
+  case step::add:
+    if (alg_add_site(s.x, s.y) != 0) {
+      if (s.x >= alg_get_sweep())
+        violated("site at or ahead of the sweep refused", s.x);
+      error_clear();
+    }
+    break;
+  case step::remove: {
+    node *site = nth_site(s.index);
+    if (!site)
+      break;
+    bool passed = site->link != nullptr;
+    if (alg_delete_site(site) != (passed ? -1 : 0))
+      violated("deleting a site: wrong result", site->x);
+    error_clear();
+    break;
+  }
+  case step::move:
+    alg_set_sweep(s.x);
+    break;
+  }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  bytes in{data, size};
+  alg_reset();
+  std::vector<double> seen;
+  std::vector<step> run;
+  auto record = [&](const step &s) {
+    perform(s);
+    run.push_back(s);
+  };
+  int count = in.next() % 48;
+  for (int i = 0; i < count; i++) {
+    int mode = in.next();
+    double x = std::fmax(0.0, coordinate(in, mode, seen));
+    record({step::add, x, coordinate(in, mode >> 2, seen), 0});
+  }
+  check_structure();
+
+  bool forwards = false, replayable = true, site_at_sweep = false;
+  for (int moves = 0; moves < 40 && in.size; moves++) {
+    uint8_t op = in.next();
+    double position = alg_get_sweep();
+    switch (op % 8) {
+    case 0:
+    case 1:
+      position = -0.1 + 1.7 * in.word() / 65535.0;
+      break;
+    case 2:
+    case 3: {
+      // Exactly at an event, or a hair either side of it.
+      node *n = nth_node(in.next());
+      if (n)
+        position = op & 0x40 ? std::nextafter(n->x, op & 0x80 ? 2.0 : -1.0) : n->x;
+      break;
+    }
+    case 4:
+      position = op & 0x80 ? 0.0 : 2.0;
+      break;
+    case 5: {
+      // A site exactly at the sweep or just ahead of it.
+      double x = alg_get_sweep();
+      if (op & 0x80)
+        x += in.next() / 2550.0;
+      if (x < 0)
+        break;
+      double y = coordinate(in, op >> 4, seen);
+      // Put behind a circle event of its x: an order no fresh engine makes.
+      for (node *n = alg_get_last_event(); n && n->x == x; n = n->prev)
+        replayable &= n->type == SITE;
+      record({step::add, x, y, 0});
+      site_at_sweep |= x == alg_get_sweep();
+      break;
+    }
+    case 6:
+      record({step::remove, 0, 0, in.next()});
+      break;
+    default:
+      break;
+    }
+    if (position != alg_get_sweep()) {
+      forwards = position > alg_get_sweep();
+      site_at_sweep = false;
+    }
+    record({step::move, position, 0, 0});
+    check_structure();
+    if (replayable && !site_at_sweep) {
+      check_replay(forwards);
+      alg_reset();
+      for (const step &s : run)
+        perform(s);
+    }
+  }
+
+  alg_set_sweep(-1.0);
+  check_structure();
+  if (alg_get_pfront() || alg_get_edges() || istkcur || estkcur || nstkcur)
+    violated("state left behind the start");
+  alg_reset();
+  return 0;
+}
