@@ -282,6 +282,7 @@ TEST_F(Viewer, ButtonTwoOnSweptSiteRingsBellAndKeepsIt) {
   bells_reset();
   click(simple, 202, 100, 2); // ahead of the sweep, 2 pixels from the applied site
   EXPECT_TRUE(wait_bell()) << "no bell for an applied site";
+  EXPECT_NE(proc.err().find("<{"), std::string::npos) << "no message from the engine";
   bells_reset();
   click(simple, 100, 300, 1); // behind the sweep
   EXPECT_TRUE(wait_bell()) << "no bell for a click behind the sweep";
