@@ -1,5 +1,5 @@
-// Turns bytes into a site set (grid values, duplicates and near-duplicates
-// likely, a little beyond the square allowed) and a run of sweep moves with
+// Turns bytes into a site set in the unit square (grid values, duplicates
+// and near-duplicates likely) and a run of sweep moves with
 // sites added and deleted in between, and checks the engine's invariants
 // after every step: list and tree order of the schedule and the front, edges
 // and their reference counts, the links between arcs and circle events, the
@@ -39,7 +39,7 @@ struct bytes {
 }
 
 // Classroom values: eighths, tenths, anything, or a hair off a value seen
-// before. Rarely a little outside the square.
+// before; all in the square, where the viewer puts its sites.
 double coordinate(bytes &in, int mode, std::vector<double> &seen) {
   double v;
   switch (mode & 3) {
@@ -50,7 +50,7 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
     v = (in.next() % 11) / 10.0;
     break;
   case 2:
-    v = -0.05 + 1.1 * in.word() / 65535.0;
+    v = in.word() / 65535.0;
     break;
   default: {
     uint8_t b = in.next();
@@ -59,6 +59,7 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
       v += (static_cast<int>(in.next()) - 128) * 1e-7;
   }
   }
+  v = std::fmin(1.0, std::fmax(0.0, v));
   seen.push_back(v);
   return v;
 }
@@ -210,7 +211,17 @@ struct step {
   unsigned index;
 };
 
+// SWEEP_FUZZ_TRACE=1 prints each step, to turn a crash into a test case.
+bool tracing() {
+  static bool on = getenv("SWEEP_FUZZ_TRACE") != nullptr;
+  return on;
+}
+
 void perform(const step &s) {
+  if (tracing()) {
+    const char *names[] = {"add", "delete", "move"};
+    fprintf(stderr, "step: %s %.17g %.17g %u\n", names[s.kind], s.x, s.y, s.index);
+  }
   switch (s.kind) {
   case step::add:
     if (alg_add_site(s.x, s.y) != 0) {
@@ -248,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int count = in.next() % 48;
   for (int i = 0; i < count; i++) {
     int mode = in.next();
-    double x = std::fmax(0.0, coordinate(in, mode, seen));
+    double x = coordinate(in, mode, seen);
     record({step::add, x, coordinate(in, mode >> 2, seen), 0});
   }
   check_structure();
@@ -278,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       double x = alg_get_sweep();
       if (op & 0x80)
         x += in.next() / 2550.0;
-      if (x < 0)
+      if (x < 0 || x > 1)
         break;
       double y = coordinate(in, op >> 4, seen);
       // Put behind a circle event of its x: an order no fresh engine makes.
@@ -301,6 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     record({step::move, position, 0, 0});
     check_structure();
     if (replayable && !site_at_sweep) {
+      if (tracing())
+        fprintf(stderr, "check: replay arriving %s\n", forwards ? "forwards" : "backwards");
       check_replay(forwards);
       alg_reset();
       for (const step &s : run)
