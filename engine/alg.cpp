@@ -48,8 +48,9 @@ void front_insert_before(node *n, node *r) {
     r->key = n->prev->key;
     tree_put(&pf, n->prev, r);
   } else {
+    // Exactly n's key: quantising it again could lift it above n's.
     r->key = n->key;
-    tree_insert(&pf, r, -1);
+    tree_insert_exact(&pf, r, -1);
     pl = r;
   }
 }

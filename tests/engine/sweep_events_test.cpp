@@ -289,10 +289,9 @@ TEST_F(SweepEventsTest, DeletingAPassedSiteIsRefused) {
 
 // A site below the square (the viewer makes none, but the engine takes it)
 // splits the lowest arc while that arc's key is negative. The new arcs must
-// go below it and become the front's first arc. Disabled until the engine
-// inserts below the lowest arc without quantising its key a second time:
-// truncation towards zero lifts a negative key above the arc's own.
-TEST_F(SweepEventsTest, DISABLED_ASiteBelowTheSquareSplitsTheLowestArc) {
+// go below it and become the front's first arc, although truncation
+// towards zero would lift a negative key quantised twice above the arc's own.
+TEST_F(SweepEventsTest, ASiteBelowTheSquareSplitsTheLowestArc) {
   load_sites({{0.1, 0.0}, {0.6, 0.3}, {1.0, -0.2}});
   alg_set_sweep(1.0);
   ASSERT_NE(alg_get_pfront(), nullptr);
