@@ -50,7 +50,7 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
     v = (in.next() % 11) / 10.0;
     break;
   case 2:
-    v = in.word() / 65535.0;
+    v = -0.05 + 1.1 * in.word() / 65535.0;
     break;
   default: {
     uint8_t b = in.next();
@@ -59,7 +59,10 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
       v += (static_cast<int>(in.next()) - 128) * 1e-7;
   }
   }
-  v = std::fmin(1.0, std::fmax(0.0, v));
+  // SWEEP_FUZZ_OUTSIDE=1 lets sites stray a little below and above the
+  // square, where the viewer puts none but the engine takes them.
+  static const double margin = getenv("SWEEP_FUZZ_OUTSIDE") ? 0.05 : 0.0;
+  v = std::fmin(1.0 + margin, std::fmax(-margin, v));
   seen.push_back(v);
   return v;
 }
@@ -259,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int count = in.next() % 48;
   for (int i = 0; i < count; i++) {
     int mode = in.next();
-    double x = coordinate(in, mode, seen);
+    double x = std::fmax(0.0, coordinate(in, mode, seen));
     record({step::add, x, coordinate(in, mode >> 2, seen), 0});
   }
   check_structure();
