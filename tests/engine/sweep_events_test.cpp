@@ -214,11 +214,19 @@ TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
 TEST_F(SweepEventsTest, SupersededEventsArePassedBothWays) {
   load_sites(random_sites(40, 5));
   sweep_to_end();
-  std::vector<node *> dead = schedule_of(CIRCDEAD);
-  ASSERT_FALSE(dead.empty()) << "the set no longer has a superseded event";
-  for (node *d : dead) {
-    double x = d->x;
+  std::vector<double> dead_at;
+  for (node *d : schedule_of(CIRCDEAD))
+    dead_at.push_back(d->x);
+  ASSERT_FALSE(dead_at.empty()) << "the set no longer has a superseded event";
+  // Moving back can withdraw and later re-create an event, so each one is
+  // looked up again by its x.
+  for (double x : dead_at) {
     alg_set_sweep(std::nextafter(x, -1.0));
+    node *d = alg_get_sched();
+    while (d && !(d->type != SITE && d->x == x))
+      d = d->next;
+    if (!d)
+      continue;
     std::vector<std::string> before = engine_state();
     int type = d->type;
     alg_set_sweep(x);
