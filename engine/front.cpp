@@ -91,7 +91,9 @@ void clip(const node *arc, double x1, double y1, double x2, double y2, double *l
     *lox = x1;
     *loy = y1;
   }
-  if (x2 > 1.0 || y2 > 1.0) {
+  // An upper end left of the square means the arc leaves it through x = 0,
+  // where the parabola's own upper end in the square lies.
+  if (x2 > 1.0 || y2 > 1.0 || x2 < 0.0) {
     if (!clipped)
       geom_p_clip(sweep, arc->x, arc->y, xlo, ylo, xhi, yhi);
     *hix = xhi;

@@ -1,7 +1,6 @@
 #include "stk.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "error.h"
 
@@ -17,12 +16,11 @@ const int step = 32;
 
 template <typename T> void push(T *&array, int &size, int &depth, T value) {
   if (depth >= size) {
-    T *grown = static_cast<T *>(malloc(sizeof(T) * (size + step)));
+    // realloc keeps the entries and can usually grow the block in place,
+    // so a long first sweep does not copy the stack at every step.
+    T *grown = static_cast<T *>(realloc(array, sizeof(T) * (size + step)));
     if (!grown)
       error_fatal("malloc returned zero");
-    if (depth > 0)
-      memcpy(grown, array, sizeof(T) * depth);
-    free(array);
     array = grown;
     size += step;
   }

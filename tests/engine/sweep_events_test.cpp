@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "error.h"
+#include "geom.h"
 #include "stk.h"
 #include "sweep_support.h"
 
@@ -309,4 +310,20 @@ TEST_F(SweepEventsTest, ASiteBelowTheSquareSplitsTheLowestArc) {
     sites.emplace_back(a->x, a->y);
   EXPECT_EQ(sites,
             (std::vector<point>{{0.1, 0.0}, {1.0, -0.2}, {0.1, 0.0}, {0.6, 0.3}, {0.1, 0.0}}));
+}
+
+// An arc whose upper breakpoint lies left of the square is drawn up to
+// where it leaves the square through x = 0.
+TEST_F(SweepEventsTest, VisiblePartEndsOnTheLeftBorder) {
+  load_sites({{0.0, 0.6}, {0.05, 0.05}});
+  alg_set_sweep(0.25);
+  node *arc = alg_get_pfront();
+  while (arc && !(arc->x == 0.05 && arc->next))
+    arc = arc->next;
+  ASSERT_NE(arc, nullptr);
+  double xlo, ylo, xhi, yhi;
+  geom_p_clip(0.25, 0.05, 0.05, xlo, ylo, xhi, yhi);
+  EXPECT_EQ(arc->hix, 0.0);
+  EXPECT_NEAR(arc->hiy, 0.294949, 1e-6);
+  EXPECT_EQ(arc->hiy, yhi);
 }
