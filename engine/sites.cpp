@@ -63,6 +63,15 @@ void start_level_edge(node *lower, const node *upper) {
   lower->flag = 0;
 }
 
+// The pending events of the arcs whose neighbours the new arc changes were
+// for triples that no longer exist.
+void cancel_events_of(node *site, node *lower, node *upper) {
+  if (cancel_pending(upper))
+    site->circmask |= cancelled_upper;
+  if (cancel_pending(lower))
+    site->circmask |= cancelled_lower;
+}
+
 void place_above_top(node *site, node *t, node *a) {
   front_insert_after(t, a);
   a->type = PFIRST;
@@ -75,10 +84,7 @@ void place_above_top(node *site, node *t, node *a) {
 
 void place_below_same_x(node *site, node *u, node *w) {
   node *l = u->prev;
-  if (cancel_pending(u))
-    site->circmask |= cancelled_upper;
-  if (cancel_pending(l))
-    site->circmask |= cancelled_lower;
+  cancel_events_of(site, l, u);
   front_insert_before(u, w);
   w->type = PSAMEX;
   start_level_edge(w, u);
@@ -97,10 +103,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
   node *u = l->next;
   double bx, by;
   breakpoint(l, bx, by);
-  if (cancel_pending(u))
-    site->circmask |= cancelled_upper;
-  if (cancel_pending(l))
-    site->circmask |= cancelled_lower;
+  cancel_events_of(site, l, u);
   front_insert_after(l, w);
   w->type = PBREAK;
   trace_end(l);
@@ -113,8 +116,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
 }
 
 void split(node *site, node *u, node *w) {
-  if (cancel_pending(u))
-    site->circmask |= cancelled_upper;
+  cancel_events_of(site, nullptr, u);
   front_insert_before(u, w);
   w->type = PSPLIT;
   node *p = new_node();
@@ -130,10 +132,6 @@ void split(node *site, node *u, node *w) {
   start_edge(p, w, ax, w->y, w);
   p->edge = w->edge;
   p->edge->refs++;
-}
-
-void withdraw(node *arc) {
-  unadd_circle(arc->link);
 }
 
 void remove_arc(node *a) {
@@ -243,9 +241,9 @@ int do_site_unc(node *site) {
   }
   site->link = nullptr;
   if (site->circmask & made_above)
-    withdraw(a->next);
+    unadd_circle(a->next->link);
   if (site->circmask & made_below)
-    withdraw(a->prev);
+    unadd_circle(a->prev->link);
   if (site->circmask & cancelled_lower)
     restore_cancelled();
   if (site->circmask & cancelled_upper)
