@@ -20,6 +20,11 @@ void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);
 void front_delete(node *a);
 
+// Starts the edge between the sites of two arcs at the point (ax, ay) where
+// it begins, owned by `owner`. Only exactly level sites get the horizontal
+// or vertical form; the line keeps (ax, ay) as its point.
+void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner);
+
 // Brings the front's keys up to date at the sweep position, for the events
 // met on the way to a position.
 void recalc_keys();
@@ -34,9 +39,18 @@ void breakpoint(const node *n, double &bx, double &by);
 // Returns 1 when an event was created.
 int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third,
                      bool skip_if_pending_earlier);
-// Makes the arc's pending event superseded and saves it for the undo.
-bool cancel_pending(node *arc);
-void restore_cancelled();
+// Bits of a site or circle event's `circmask` while it is applied: the
+// circle events it created for the arcs above and below, and the pending
+// events of its upper and lower arc that it cancelled.
+const int made_upper = 1, made_lower = 2;
+const int cancelled_upper = 4, cancelled_lower = 8;
+
+// An event that changes the neighbours of two arcs cancels their pending
+// events, which were for triples that no longer exist; they are saved on the
+// node stack and come back, in the reverse order, when the event is undone.
+// Returns the cancelled_ bits.
+int cancel_events_of(node *lower, node *upper);
+void restore_events_of(int circmask);
 } // namespace alg
 
 int add_circle(double event_x, double centre_y, double radius, node *arc);

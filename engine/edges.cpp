@@ -3,6 +3,7 @@
 
 #include "alg_internal.h"
 #include "error.h"
+#include "geom.h"
 
 using alg::edges;
 
@@ -57,3 +58,17 @@ void print_edges() {
     warn("->0x%016lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e)));
   warn("->0\n");
 }
+
+namespace alg {
+void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
+  if (lower->x == upper->x) {
+    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
+  } else if (lower->y == upper->y) {
+    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
+  } else {
+    double a, b, c;
+    geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
+    add_edge(LSLOPE, ax, ay, c, owner);
+  }
+}
+} // namespace alg

@@ -10,10 +10,6 @@
 using namespace alg;
 
 namespace {
-// Bits of a circle event's `circmask` while it is applied.
-const int made_upper = 1, made_lower = 2;
-const int cancelled_upper = 4, cancelled_lower = 8;
-
 // A circle whose rightmost point lies this little behind the sweep is an
 // event at the sweep: rounding, not the past.
 const double rounding = 1e-9;
@@ -67,6 +63,7 @@ int undelete_circle(node *c) {
 }
 
 namespace alg {
+namespace {
 bool cancel_pending(node *arc) {
   if (!arc || !arc->link)
     return false;
@@ -74,9 +71,18 @@ bool cancel_pending(node *arc) {
   delete_circle(arc->link, CIRCDEAD);
   return true;
 }
+} // namespace
 
-void restore_cancelled() {
-  undelete_circle(node_pop());
+int cancel_events_of(node *lower, node *upper) {
+  int bits = cancel_pending(upper) ? cancelled_upper : 0;
+  return bits | (cancel_pending(lower) ? cancelled_lower : 0);
+}
+
+void restore_events_of(int circmask) {
+  if (circmask & cancelled_lower)
+    undelete_circle(node_pop());
+  if (circmask & cancelled_upper)
+    undelete_circle(node_pop());
 }
 
 int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third,
@@ -119,26 +125,12 @@ int do_circ_enc(node *c) {
   l->edge = nullptr;
   int_push(l->flag);
   double vx = c->x - c->radius, vy = c->y;
-  if (l->x == r->x) {
-    add_edge(LHORIZ, vx, geom_midpoint(l->y, r->y), 0.0, l);
-  } else if (l->y == r->y) {
-    add_edge(LVERT, geom_midpoint(l->x, r->x), vy, 0.0, l);
-  } else {
-    double ba, bb, slope;
-    geom_bisector(l->x, l->y, r->x, r->y, ba, bb, slope);
-    add_edge(LSLOPE, vx, vy, slope, l);
-  }
+  start_edge(l, r, vx, vy, l);
   l->flag = l->x < r->x ? 1 : 0;
   edge *e = l->edge;
   e->x0 = e->x1 = vx;
   e->y0 = e->y1 = vy;
-  c->circmask = 0;
-  // The neighbours' pending events were for triples that included the
-  // vanished arc.
-  if (cancel_pending(r))
-    c->circmask |= cancelled_upper;
-  if (cancel_pending(l))
-    c->circmask |= cancelled_lower;
+  c->circmask = static_cast<int8_t>(cancel_events_of(l, r));
   if (r->next && circle_candidate(l, r, r->next, l, r, r->next, true))
     c->circmask |= made_upper;
   if (l->prev && circle_candidate(l->prev, l, r, r, l, l->prev, true))
@@ -165,10 +157,7 @@ int do_circ_unc(node *c) {
     unadd_circle(l->link);
   if (c->circmask & made_upper)
     unadd_circle(a->next->link);
-  if (c->circmask & cancelled_lower)
-    restore_cancelled();
-  if (c->circmask & cancelled_upper)
-    restore_cancelled();
+  restore_events_of(c->circmask);
   c->circmask = 0;
   return 0;
 }

@@ -15,10 +15,6 @@ namespace {
 const int placed_above_top = 1; // above the highest arc, which has the site's x
 const int relinked_lower = 2;   // the same-x arc below got the edge to the new arc
 
-// Bits of a site node's `circmask`.
-const int made_above = 1, made_below = 2; // circle events created
-const int cancelled_upper = 4, cancelled_lower = 8;
-
 // A site this close to a breakpoint lands on it.
 const double on_breakpoint = 1e-9;
 
@@ -41,35 +37,12 @@ node *hit_arc(double y) {
   return n;
 }
 
-// Starts the edge between the arcs below and above a new breakpoint at
-// (ax, ay), owned by `owner`. Exactly level sites get the exact line form.
-void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
-  if (lower->x == upper->x) {
-    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
-  } else if (lower->y == upper->y) {
-    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
-  } else {
-    double a, b, c;
-    geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
-    add_edge(LSLOPE, ax, ay, c, owner);
-  }
-}
-
 // Horizontal edge between two arcs whose sites share the sweep line; it
 // comes in from beyond the left border.
 void start_level_edge(node *lower, const node *upper) {
   add_edge(LHORIZ, -0.1, geom_midpoint(lower->y, upper->y), 0.0, lower);
   lower->edge->x0 = lower->edge->x1 = -0.1;
   lower->flag = 0;
-}
-
-// The pending events of the arcs whose neighbours the new arc changes were
-// for triples that no longer exist.
-void cancel_events_of(node *site, node *lower, node *upper) {
-  if (cancel_pending(upper))
-    site->circmask |= cancelled_upper;
-  if (cancel_pending(lower))
-    site->circmask |= cancelled_lower;
 }
 
 void place_above_top(node *site, node *t, node *a) {
@@ -84,7 +57,7 @@ void place_above_top(node *site, node *t, node *a) {
 
 void place_below_same_x(node *site, node *u, node *w) {
   node *l = u->prev;
-  cancel_events_of(site, l, u);
+  site->circmask |= cancel_events_of(l, u);
   front_insert_before(u, w);
   w->type = PSAMEX;
   start_level_edge(w, u);
@@ -103,7 +76,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
   node *u = l->next;
   double bx, by;
   breakpoint(l, bx, by);
-  cancel_events_of(site, l, u);
+  site->circmask |= cancel_events_of(l, u);
   front_insert_after(l, w);
   w->type = PBREAK;
   trace_end(l);
@@ -116,7 +89,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
 }
 
 void split(node *site, node *u, node *w) {
-  cancel_events_of(site, nullptr, u);
+  site->circmask |= cancel_events_of(nullptr, u);
   front_insert_before(u, w);
   w->type = PSPLIT;
   node *p = new_node();
@@ -227,9 +200,9 @@ int do_site_enc(node *site) {
   }
   node *below = w->prev, *above = w->next;
   if (below && below->prev && circle_candidate(below->prev, below, w, w, below, below->prev, true))
-    site->circmask |= made_below;
+    site->circmask |= made_lower;
   if (above && above->next && circle_candidate(w, above, above->next, w, above, above->next, true))
-    site->circmask |= made_above;
+    site->circmask |= made_upper;
   return 0;
 }
 
@@ -240,14 +213,11 @@ int do_site_unc(node *site) {
     exit(1);
   }
   site->link = nullptr;
-  if (site->circmask & made_above)
+  if (site->circmask & made_upper)
     unadd_circle(a->next->link);
-  if (site->circmask & made_below)
+  if (site->circmask & made_lower)
     unadd_circle(a->prev->link);
-  if (site->circmask & cancelled_lower)
-    restore_cancelled();
-  if (site->circmask & cancelled_upper)
-    restore_cancelled();
+  restore_events_of(site->circmask);
   site->circmask = 0;
 
   node *l = a->prev;
