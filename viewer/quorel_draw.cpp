@@ -184,15 +184,7 @@ void DoResize(Widget, XEvent *event, String *, Cardinal *) {
   const XConfigureEvent &ce = event->xconfigure;
   if ((unsigned)ce.width == width && (unsigned)ce.height == height)
     return;
-  width = ce.width;
-  height = ce.height;
-  if (width >= height) {
-    bigdim = width;
-    wfac = 1.0f;
-  } else {
-    bigdim = height;
-    wfac = (float)((double)width / (double)height);
-  }
+  set_size(ce.width, ce.height);
   set_thumb((double)sweep / (double)wfac);
   XFreePixmap(display, pixmap);
   pixmap = XCreatePixmap(display, window, width, height, depth);

@@ -241,14 +241,9 @@ void setup() {
   Window root;
   int x, y;
   unsigned int border;
-  XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
-  if (width >= height) {
-    bigdim = width;
-    wfac = 1.0f;
-  } else {
-    bigdim = height;
-    wfac = (float)((double)width / (double)height);
-  }
+  unsigned int area_width, area_height;
+  XGetGeometry(display, window, &root, &x, &y, &area_width, &area_height, &border, &depth);
+  set_size(area_width, area_height);
   pixmap = XCreatePixmap(display, window, width, height, depth);
 
   // The screen's black and white, not pixel numbers 1 and 0: on a TrueColor

@@ -4,6 +4,18 @@
 unsigned int width, height, depth, bigdim;
 float wfac = 1.0f;
 
+void set_size(unsigned int new_width, unsigned int new_height) {
+  width = new_width;
+  height = new_height;
+  if (width >= height) {
+    bigdim = width;
+    wfac = 1.0f;
+  } else {
+    bigdim = height;
+    wfac = (float)((double)width / (double)height);
+  }
+}
+
 Display *display;
 Window window;
 Pixmap pixmap;

@@ -11,6 +11,8 @@
 // range of the sweep scrollbar.
 extern unsigned int width, height, depth, bigdim;
 extern float wfac;
+// Takes a new size of the drawing area and the scale rule that follows.
+void set_size(unsigned int new_width, unsigned int new_height);
 
 extern Display *display;
 extern Window window;
