@@ -1,4 +1,5 @@
 // Engine state, list heads, reset and the sweep driver.
+#include <cmath>
 #include <cstdlib>
 
 #include "alg_internal.h"
@@ -114,6 +115,8 @@ void alg_reset() {
 // get their ends from the handlers. Everything else is brought up to date
 // once, at the requested position.
 void alg_set_sweep(double position) {
+  if (std::isnan(position))
+    return;
   if (position > sweep) {
     for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {
       sweep = n->x;
