@@ -6,55 +6,30 @@
 #include <boost/polygon/voronoi.hpp>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "alg.h"
 #include "stk.h"
+#include "sweep_support.h"
 
 namespace {
-using point = std::pair<double, double>;
-
-// On a 2^-30 grid, so that Boost's integer input holds the very same sites.
-const double grid_scale = 1073741824.0;
-
-std::vector<point> random_sites(int count) {
-  std::mt19937 rng(2024 + count);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<point> sites;
-  for (int i = 0; i < count; i++) {
-    double x = std::round(unit(rng) * grid_scale) / grid_scale;
-    double y = std::round(unit(rng) * grid_scale) / grid_scale;
-    sites.emplace_back(x, y);
-  }
-  return sites;
-}
-
-void load(const std::vector<point> &sites) {
-  alg_reset();
-  for (const point &p : sites)
-    alg_add_site(p.first, p.second);
+std::vector<point> sites_for(benchmark::State &state) {
+  int count = static_cast<int>(state.range(0));
+  return random_sites(count, 2024 + count);
 }
 
 // Beyond the last event: circle events can lie far right of the square.
 double end_of_sweep(const std::vector<point> &sites) {
-  load(sites);
-  double position = 1.0;
-  for (;;) {
-    alg_set_sweep(position);
-    node *next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched();
-    if (!next)
-      return position;
-    position = std::max(position * 2, next->x + 1);
-  }
+  load_sites(sites);
+  return sweep_to_end();
 }
 
 void BM_FullSweep(benchmark::State &state) {
-  std::vector<point> sites = random_sites(static_cast<int>(state.range(0)));
+  std::vector<point> sites = sites_for(state);
   double end = end_of_sweep(sites);
   for (auto _ : state) {
     state.PauseTiming();
-    load(sites);
+    load_sites(sites);
     state.ResumeTiming();
     alg_set_sweep(end);
     benchmark::DoNotOptimize(alg_get_edges());
@@ -65,11 +40,11 @@ void BM_FullSweep(benchmark::State &state) {
 // The same, as the first sweep of a fresh viewer: the undo stacks start
 // empty and grow during the sweep.
 void BM_FullSweepColdStacks(benchmark::State &state) {
-  std::vector<point> sites = random_sites(static_cast<int>(state.range(0)));
+  std::vector<point> sites = sites_for(state);
   double end = end_of_sweep(sites);
   for (auto _ : state) {
     state.PauseTiming();
-    load(sites);
+    load_sites(sites);
     free(istk);
     free(estk);
     free(nstk);
@@ -85,7 +60,7 @@ void BM_FullSweepColdStacks(benchmark::State &state) {
 }
 
 void BM_BoostVoronoi(benchmark::State &state) {
-  std::vector<point> sites = random_sites(static_cast<int>(state.range(0)));
+  std::vector<point> sites = sites_for(state);
   std::vector<boost::polygon::point_data<int>> points;
   for (const point &p : sites)
     points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
@@ -100,10 +75,10 @@ void BM_BoostVoronoi(benchmark::State &state) {
 // 1,000 equal steps forwards, then back to 0: over the scrollbar's range
 // (0 to 1, the width of the square), or on to beyond the last event.
 void scrub(benchmark::State &state, bool to_the_end) {
-  std::vector<point> sites = random_sites(static_cast<int>(state.range(0)));
+  std::vector<point> sites = sites_for(state);
   double end = to_the_end ? end_of_sweep(sites) : 1.0;
   const int steps = 1000;
-  load(sites);
+  load_sites(sites);
   for (auto _ : state) {
     for (int i = 1; i <= steps; i++)
       alg_set_sweep(end * i / steps);
