@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "private_xvfb.h"
 #include "quorel_state.h"
 
 namespace {
@@ -27,31 +28,10 @@ pid_t server = -1;
 
 // A private Xvfb on a display number it picks itself; false when none starts.
 bool start_server() {
-  int fds[2];
-  if (pipe(fds) != 0)
+  std::string name = start_private_xvfb(XVFB_PATH, server);
+  if (name.empty())
     return false;
-  server = fork();
-  if (server == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
-    execl(XVFB_PATH, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-          "tcp", (char *)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n')
-    number += c;
-  close(fds[0]);
-  if (number.empty())
-    return false;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("DISPLAY", name.c_str(), 1);
   return true;
 }
 

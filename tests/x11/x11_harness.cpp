@@ -1,5 +1,7 @@
 #include "x11_harness.h"
 
+#include "private_xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -83,31 +85,8 @@ void image::save_png(const std::string &path) const {
 }
 
 void start_server() {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  server_pid = fork();
-  ASSERT_GE(server_pid, 0);
-  if (server_pid == 0) {
-    // The server ends with this test process, however that ends.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", "-ac", (char *)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n')
-    number += c;
-  close(fds[0]);
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  std::string name = ":" + number;
+  std::string name = start_private_xvfb("Xvfb", server_pid);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   display_ = XOpenDisplay(name.c_str());
   ASSERT_NE(display_, nullptr);
