@@ -32,10 +32,6 @@ void sched_insert(node *n, int pos) {
     el = n;
 }
 
-void sched_put(node *after, node *n) {
-  tree_put(&es, after, n);
-}
-
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;

@@ -14,7 +14,6 @@ extern node *retired; // deleted sites, chained through `left`, freed on reset
 
 node *new_node();
 void sched_insert(node *n, int pos);
-void sched_put(node *after, node *n);
 void sched_delete(node *n);
 void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);

@@ -138,7 +138,7 @@ int alg_add_site(double x, double y) {
   // A site at the position of the last applied event goes after it, so
   // that it is pending like any other site ahead of the sweep.
   if (last_event && last_event->x == x)
-    sched_put(last_event, site);
+    tree_put(&es, last_event, site);
   else
     sched_insert(site, -1);
   return 0;
