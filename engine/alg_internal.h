@@ -34,10 +34,10 @@ void trace_end(node *n);
 // The upper breakpoint of an arc with an edge at the current sweep position.
 void breakpoint(const node *n, double &bx, double &by);
 // The circle candidate rule: schedules an event for m when the sites of
-// p, m, n (front order) converge; sites go to the circle in `order`.
-// Returns 1 when an event was created.
-int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third,
-                     bool skip_if_pending_earlier);
+// p, m, n (front order) converge, unless m's pending event comes no later;
+// the circle is computed from first, second, third in that order. Returns 1
+// when an event was created.
+int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third);
 // Bits of a site or circle event's `circmask` while it is applied: the
 // circle events it created for the arcs above and below, and the pending
 // events of its upper and lower arc that it cancelled.

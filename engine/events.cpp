@@ -85,8 +85,7 @@ void restore_events_of(int circmask) {
     undelete_circle(node_pop());
 }
 
-int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third,
-                     bool skip_if_pending_earlier) {
+int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third) {
   double r, cx, cy;
   if (geom_circle3(first->x, first->y, second->x, second->y, third->x, third->y, r, cx, cy))
     return 0;
@@ -100,7 +99,7 @@ int circle_candidate(node *p, node *m, node *n, node *first, node *second, node 
   double turn = (m->x - p->x) * (n->y - m->y) - (m->y - p->y) * (n->x - m->x);
   if (!(turn < 0))
     return 0;
-  if (skip_if_pending_earlier && m->link && m->link->x <= event_x)
+  if (m->link && m->link->x <= event_x)
     return 0;
   add_circle(event_x, cy, r, m);
   return 1;
@@ -131,9 +130,9 @@ int do_circ_enc(node *c) {
   e->x0 = e->x1 = vx;
   e->y0 = e->y1 = vy;
   c->circmask = static_cast<int8_t>(cancel_events_of(l, r));
-  if (r->next && circle_candidate(l, r, r->next, l, r, r->next, true))
+  if (r->next && circle_candidate(l, r, r->next, l, r, r->next))
     c->circmask |= made_upper;
-  if (l->prev && circle_candidate(l->prev, l, r, r, l, l->prev, true))
+  if (l->prev && circle_candidate(l->prev, l, r, r, l, l->prev))
     c->circmask |= made_lower;
   delete_circle(c, CIRCDONE);
   node_push(l);

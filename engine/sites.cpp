@@ -199,9 +199,9 @@ int do_site_enc(node *site) {
     split(site, u, w);
   }
   node *below = w->prev, *above = w->next;
-  if (below && below->prev && circle_candidate(below->prev, below, w, w, below, below->prev, true))
+  if (below && below->prev && circle_candidate(below->prev, below, w, w, below, below->prev))
     site->circmask |= made_lower;
-  if (above && above->next && circle_candidate(w, above, above->next, w, above, above->next, true))
+  if (above && above->next && circle_candidate(w, above, above->next, w, above, above->next))
     site->circmask |= made_upper;
   return 0;
 }
