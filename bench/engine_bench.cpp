@@ -24,12 +24,23 @@ double end_of_sweep(const std::vector<point> &sites) {
   return sweep_to_end();
 }
 
-void BM_FullSweep(benchmark::State &state) {
+// With cold stacks, as the first sweep of a fresh viewer: the undo stacks
+// start empty and grow during the sweep.
+void full_sweep(benchmark::State &state, bool cold_stacks) {
   std::vector<point> sites = sites_for(state);
   double end = end_of_sweep(sites);
   for (auto _ : state) {
     state.PauseTiming();
     load_sites(sites);
+    if (cold_stacks) {
+      free(istk);
+      free(estk);
+      free(nstk);
+      istk = nullptr;
+      estk = nullptr;
+      nstk = nullptr;
+      istksz = estksz = nstksz = 0;
+    }
     state.ResumeTiming();
     alg_set_sweep(end);
     benchmark::DoNotOptimize(alg_get_edges());
@@ -37,26 +48,11 @@ void BM_FullSweep(benchmark::State &state) {
   alg_reset();
 }
 
-// The same, as the first sweep of a fresh viewer: the undo stacks start
-// empty and grow during the sweep.
+void BM_FullSweep(benchmark::State &state) {
+  full_sweep(state, false);
+}
 void BM_FullSweepColdStacks(benchmark::State &state) {
-  std::vector<point> sites = sites_for(state);
-  double end = end_of_sweep(sites);
-  for (auto _ : state) {
-    state.PauseTiming();
-    load_sites(sites);
-    free(istk);
-    free(estk);
-    free(nstk);
-    istk = nullptr;
-    estk = nullptr;
-    nstk = nullptr;
-    istksz = estksz = nstksz = 0;
-    state.ResumeTiming();
-    alg_set_sweep(end);
-    benchmark::DoNotOptimize(alg_get_edges());
-  }
-  alg_reset();
+  full_sweep(state, true);
 }
 
 void BM_BoostVoronoi(benchmark::State &state) {

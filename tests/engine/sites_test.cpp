@@ -89,6 +89,20 @@ class SitesTest : public testing::Test {
 protected:
   void SetUp() override { alg_reset(); }
   void TearDown() override { alg_reset(); }
+
+  // Three sites whose middle arc gets a circle event ahead of the sweep at
+  // 0.46; returns that pending event.
+  static node *pending_circle() {
+    alg_add_site(0.2, 0.5);
+    alg_add_site(0.4, 0.25);
+    alg_add_site(0.45, 0.8);
+    alg_set_sweep(0.46);
+    node *circle = nullptr;
+    for (node *n : schedule())
+      if (n->type == CIRCLE)
+        circle = n;
+    return circle;
+  }
 };
 
 using SitesDeathTest = SitesTest;
@@ -187,14 +201,7 @@ TEST_F(SitesTest, DuplicateOfAnySiteInTheStep) {
 // Pending circle events in the same step of x are no sites: a site at a
 // circle event's position is a new site.
 TEST_F(SitesTest, CircleEventsAreNoDuplicates) {
-  alg_add_site(0.2, 0.5);
-  alg_add_site(0.4, 0.25);
-  alg_add_site(0.45, 0.8);
-  alg_set_sweep(0.46);
-  node *circle = nullptr;
-  for (node *n : schedule())
-    if (n->type == CIRCLE)
-      circle = n;
+  node *circle = pending_circle();
   ASSERT_NE(circle, nullptr) << "the three sites should converge";
   ASSERT_GT(circle->x, 0.46);
   double x = circle->x, y = circle->y;
@@ -368,14 +375,7 @@ TEST_F(SitesTest, ASiteAtTheLastEventsXStaysPendingAndReplays) {
 
 // The same when the last event is a circle event.
 TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
-  alg_add_site(0.2, 0.5);
-  alg_add_site(0.4, 0.25);
-  alg_add_site(0.45, 0.8);
-  alg_set_sweep(0.46);
-  node *circle = nullptr;
-  for (node *n : schedule())
-    if (n->type == CIRCLE)
-      circle = n;
+  node *circle = pending_circle();
   ASSERT_NE(circle, nullptr);
   double x = circle->x;
   alg_set_sweep(x);
