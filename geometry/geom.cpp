@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "alg.h"
+#include "records.h"
 
 bool geom_close(double u, double v) {
   return u == v || std::fabs(u - v) < 1e-5;
