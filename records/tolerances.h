@@ -1,0 +1,46 @@
+// Every tolerance and marker value the geometry and the engine use, with the
+// reason for its size. They live beside the records, below both libraries,
+// so that geometry and engine agree on them without depending on each other.
+#pragma once
+
+// Two coordinates this close count as one (geom_close): the step of the
+// keys, so that two values that may quantise to the same key are also
+// treated as the same height or column. Also the distance at which a
+// parabola counts as shrunk to a ray, and a site as a duplicate.
+constexpr double closeness = 1e-5;
+
+// Keys are stored as whole multiples of 1 / key_scale (truncated towards
+// zero), so that heights that differ only by rounding still compare equal.
+// key_scale is the reciprocal of `closeness`; it is kept as the exact
+// integer the quantisation multiplies and divides by.
+constexpr double key_scale = 100000.0;
+
+// Half-width of a search among quantised keys: two key steps, so that a
+// value that truncation moved down by one step, and its neighbour of the
+// next step, are both inside the window.
+constexpr double key_search_window = 2 * closeness;
+
+// A new site whose height is within this of a breakpoint lands on that
+// breakpoint instead of splitting an arc of zero width. Far below
+// `closeness`: only rounding of the breakpoint's own computation is meant.
+constexpr double breakpoint_margin = 1e-9;
+
+// A circle whose rightmost point lies this little behind the sweep is an
+// event at the sweep: the gap is rounding of the circle's computation, not a
+// moment already passed.
+constexpr double event_rounding_margin = 1e-9;
+
+// Three sites count as collinear, and give no circle event, when the area
+// of their triangle is below this fraction of the square of its longest
+// side: the Voronoi vertex would lie hundreds of thousands of triple sizes
+// away, where its coordinates are mostly rounding.
+constexpr double collinear_fraction = 1e-6;
+
+// Key of the highest arc of the front, which has no upper breakpoint: above
+// every height in the unit square, so the arc sorts last.
+constexpr double top_arc_key = 1.1;
+
+// x of both ends of a horizontal edge between two sites on the sweep line
+// at once: the edge comes from beyond the left border, and a value left of
+// the square marks an end that was never inside it.
+constexpr double left_of_square = -0.1;
