@@ -25,9 +25,7 @@ node *new_node() {
 // The schedule's keys never change in place, so checking a changed record
 // against its neighbours finds any disorder the whole walk would.
 void sched_insert(node *n, int pos) {
-  tree_check_whole_list(false);
-  tree_insert_exact(&es, n, pos);
-  tree_check_whole_list(true);
+  tree_insert_exact(&es, n, pos, tree_check::neighbours);
   if (!n->prev)
     el = n;
 }
@@ -35,9 +33,7 @@ void sched_insert(node *n, int pos) {
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;
-  tree_check_whole_list(false);
-  tree_delete(&es, n);
-  tree_check_whole_list(true);
+  tree_delete(&es, n, tree_check::neighbours);
 }
 
 void front_insert_before(node *n, node *r) {

@@ -1,3 +1,5 @@
+// The ordered tree: bottom-up splaying over an explicit path stack (the
+// records carry no parent pointers), with the threaded list kept in step.
 #include "tree.h"
 
 #include <cmath>
@@ -6,14 +8,13 @@
 #include <cstring>
 
 #include "error.h"
+#include "tolerances.h"
 
 double bigfloat = 2.0;
 node **stack = nullptr;
 int cstack = 0, nstack = 0;
 
 namespace {
-bool whole_list_check = true;
-
 void push(node *r) {
   if (cstack >= nstack) {
     int grown_size = nstack + 64;
@@ -108,9 +109,9 @@ node *splay(node *root, double key, int32_t subkey) {
 }
 
 // After a change at record r (or, after a deletion, at its former
-// neighbours): either the whole list or just r's neighbourhood.
-void sanity(node *root, node *r) {
-  if (whole_list_check) {
+// neighbour): either the whole list or just r's neighbourhood.
+void sanity(node *root, node *r, tree_check check) {
+  if (check == tree_check::whole_list) {
     node *n = root;
     while (n->left)
       n = n->left;
@@ -149,7 +150,7 @@ void link_beside(node **root, node *t, node *r, bool before_t) {
   *root = r;
 }
 
-void insert(node **root, node *r, int pos, bool quantise) {
+void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
   if (pos < -1 || pos > 1) {
     error_set("tree_insert: bad pos %d", pos);
     abort();
@@ -188,12 +189,12 @@ void insert(node **root, node *r, int pos, bool quantise) {
   }
   if (r->key > bigfloat)
     bigfloat = r->key + 1.0;
-  sanity(*root, r);
+  sanity(*root, r, check);
 }
 } // namespace
 
 double tree_quantise(double key) {
-  double scaled = key * 100000.0;
+  double scaled = key * key_scale;
   int32_t whole;
   if (std::isnan(scaled))
     whole = 0;
@@ -203,19 +204,15 @@ double tree_quantise(double key) {
     whole = -2147483647 - 1;
   else
     whole = static_cast<int32_t>(scaled);
-  return static_cast<double>(whole) / 100000.0;
+  return static_cast<double>(whole) / key_scale;
 }
 
-void tree_check_whole_list(bool on) {
-  whole_list_check = on;
+void tree_insert(node **root, node *r, int pos, tree_check check) {
+  insert(root, r, pos, true, check);
 }
 
-void tree_insert(node **root, node *r, int pos) {
-  insert(root, r, pos, true);
-}
-
-void tree_insert_exact(node **root, node *r, int pos) {
-  insert(root, r, pos, false);
+void tree_insert_exact(node **root, node *r, int pos, tree_check check) {
+  insert(root, r, pos, false, check);
 }
 
 void tree_put(node **root, node *a, node *r) {
@@ -266,7 +263,7 @@ node *tree_first_at_least(node *root, double key) {
   return found;
 }
 
-int tree_delete(node **root, node *r) {
+int tree_delete(node **root, node *r, tree_check check) {
   node *t = *root ? splay(*root, r->key, r->subkey) : nullptr;
   if (t)
     *root = t;
@@ -293,7 +290,7 @@ int tree_delete(node **root, node *r) {
   }
   *root = top;
   if (top)
-    sanity(top, r->prev ? r->prev : r->next);
+    sanity(top, r->prev ? r->prev : r->next, check);
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Splay trees of nodes threaded on a doubly linked list, ordered by
-// (key, subkey).
+// (key, subkey). The engine keeps its schedule and its front in them.
 #pragma once
 
-#include "alg.h"
+#include "records.h"
 
 extern double bigfloat;
 // Path stack used by splaying (exposed for tests).
@@ -11,20 +11,21 @@ extern int cstack, nstack;
 
 double tree_quantise(double key);
 
-void tree_insert(node **root, node *r, int pos);
+// How much of the list an insertion or deletion checks for order afterwards.
+// The whole list catches a record that someone moved out of place anywhere;
+// the changed record's neighbours suffice for a tree whose keys never change
+// in place (the schedule).
+enum class tree_check { whole_list, neighbours };
+
+void tree_insert(node **root, node *r, int pos, tree_check check = tree_check::whole_list);
 // As tree_insert, but the key is kept exactly as given (the schedule is
 // ordered by exact x).
-void tree_insert_exact(node **root, node *r, int pos);
+void tree_insert_exact(node **root, node *r, int pos, tree_check check = tree_check::whole_list);
 void tree_put(node **root, node *a, node *r);
 node *tree_find(node *root, double key);
 // First record in list order whose key is at least key; null if none.
 node *tree_first_at_least(node *root, double key);
-int tree_delete(node **root, node *r);
+int tree_delete(node **root, node *r, tree_check check = tree_check::whole_list);
 void tree_reset(node **root);
 void tree_print(node *root);
 void tree_print_list(node *r);
-
-// When off, changes check only the changed record against its list
-// neighbours instead of walking the whole list (the schedule's keys never
-// change in place, so its neighbours suffice).
-void tree_check_whole_list(bool on);

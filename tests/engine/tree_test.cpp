@@ -98,20 +98,21 @@ protected:
   node *root = nullptr;
   std::vector<node *> taken_out;
 
-  void SetUp() override { tree_check_whole_list(true); }
+  // How much of the list each insertion and deletion of the fixture checks.
+  tree_check list_check = tree_check::whole_list;
+
   void TearDown() override {
     tree_reset(&root);
     for (node *n : taken_out)
       free(n);
-    tree_check_whole_list(true);
   }
   node *insert(double key, int pos, int32_t subkey = 0) {
     node *n = make(key, subkey);
-    tree_insert(&root, n, pos);
+    tree_insert(&root, n, pos, list_check);
     return n;
   }
   void remove(node *n) {
-    EXPECT_EQ(tree_delete(&root, n), 0);
+    EXPECT_EQ(tree_delete(&root, n, list_check), 0);
     taken_out.push_back(n);
   }
 };
@@ -366,10 +367,10 @@ TEST_F(TreeTest, ResetFreesEveryRecordFromAnyRoot) {
 
 // A model of the list, kept by the rules of each operation, against which a
 // long run of random inserts, puts and deletes is compared.
-class TreeModelTest : public TreeTest, public testing::WithParamInterface<bool> {};
+class TreeModelTest : public TreeTest, public testing::WithParamInterface<tree_check> {};
 
 TEST_P(TreeModelTest, RandomOperationsFollowTheRules) {
-  tree_check_whole_list(GetParam());
+  list_check = GetParam();
   std::mt19937 random(20240611);
   const double keys[] = {0.1, 0.2, 0.29, 0.123456789, 0.5, 1.1, -0.25, 0.2000049};
   std::vector<node *> model;
@@ -441,7 +442,8 @@ TEST_P(TreeModelTest, RandomOperationsFollowTheRules) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CheckWholeList, TreeModelTest, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CheckWholeList, TreeModelTest,
+                         testing::Values(tree_check::whole_list, tree_check::neighbours));
 
 TEST_F(TreeTest, ADescentPastThePathStackGrowsItBy64) {
   insert(0.5, 1);
@@ -529,24 +531,25 @@ TEST_F(TreeDeathTest, DeletingARecordNotInTheTreeAbortsWithItsFullAddress) {
 // otherwise.
 TEST_F(TreeDeathTest, ListOutOfOrderIsInsane) {
   struct Case {
-    bool whole;
+    tree_check check;
     bool by_delete;
     double key; // of the record inserted or deleted
     bool dies;
   } cases[] = {
-      {true, false, 0.9, true},  {false, false, 0.9, false}, {true, true, 0.6, true},
-      {false, true, 0.6, false}, {false, true, 0.3, true},
+      {tree_check::whole_list, false, 0.9, true}, {tree_check::neighbours, false, 0.9, false},
+      {tree_check::whole_list, true, 0.6, true},  {tree_check::neighbours, true, 0.6, false},
+      {tree_check::neighbours, true, 0.3, true},
   };
   for (Case c : cases) {
-    SCOPED_TRACE(testing::Message() << c.whole << c.by_delete << c.key);
-    tree_check_whole_list(c.whole);
+    SCOPED_TRACE(testing::Message() << (c.check == tree_check::whole_list) << c.by_delete << c.key);
+    list_check = c.check;
     std::map<double, node *> by_key;
     for (double k : {0.1, 0.2, 0.3, 0.4, 0.5, 0.6})
       by_key[k] = insert(k, 1);
     tree_put(&root, by_key[0.2], make(0.05)); // 0.1 0.2 [0.05] 0.3 ...
     std::function<void()> change = [&] {
       if (c.by_delete)
-        tree_delete(&root, by_key[c.key]);
+        tree_delete(&root, by_key[c.key], list_check);
       else
         insert(c.key, 1);
     };
