@@ -1,15 +1,42 @@
+// Plane geometry of the sweep: pure functions, no state, no allocation.
 #include "geom.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "records.h"
+#include "tolerances.h"
 
 bool geom_close(double u, double v) {
-  return u == v || std::fabs(u - v) < 1e-5;
+  return u == v || std::fabs(u - v) < closeness;
 }
 
 double geom_midpoint(double u, double v) {
   return u < v ? u + (v - u) / 2 : v + (u - v) / 2;
+}
+
+bool geom_clip_segment(const geom_box &box, double x0, double y0, double x1, double y1, double &t0,
+                       double &t1) {
+  double dx = x1 - x0, dy = y1 - y0;
+  // Side i keeps the points where p[i] t <= q[i].
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - box.xlo, box.xhi - x0, y0 - box.ylo, box.yhi - y0};
+  t0 = 0.0;
+  t1 = 1.0;
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0.0) {
+      // Parallel to the side: wholly inside it or wholly outside.
+      if (q[i] < 0.0)
+        return false;
+    } else {
+      double t = q[i] / p[i];
+      if (p[i] < 0.0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
 }
 
 void geom_bisector(double x1, double y1, double x2, double y2, double &a, double &b, double &c) {
@@ -29,7 +56,7 @@ int geom_circle3(double x1, double y1, double x2, double y2, double x3, double y
                           (x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2));
   // Collinear relative to the triple's size: such a circle would lie
   // hundreds of thousands of triple sizes away.
-  if (!(std::fabs(cross) > 1e-6 * side))
+  if (!(std::fabs(cross) > collinear_fraction * side))
     return -1;
   double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
   double ux = (by * a2 - ay * b2) / (2 * cross);
@@ -120,12 +147,22 @@ void slope_isect(double p, double vx, double fy, double a, double b, double m, d
 
 void geom_p_line_isect(double L, double fx, double fy, int kind, double a, double b, double c,
                        double &x1, double &y1, double &x2, double &y2) {
+  // Exact, unlike the closeness test of the other parabola functions: the
+  // result is a breakpoint, and the arc of a site the sweep passed less than
+  // `closeness` ago already has its two breakpoints clearly apart, above and
+  // below its height, where the ray would put both at that height and so
+  // give the arc no width. Only at L == fx itself is p zero, where the
+  // formulas below would divide by it.
   if (L == fx) {
     // The parabola has shrunk to the ray y = fy, x <= fx.
     double x;
     if (kind == LVERT)
       x = a;
     else if (kind == LHORIZ)
+      // The ray meets a horizontal line only at infinity: the division gives
+      // an infinity of the sign of fy - b (not a number on the ray's own
+      // line). The engine gives a horizontal edge to the lower of its two
+      // sites, so there this is -inf, left of the square.
       x = (fy - b) / 0.0 + a;
     else
       x = (fy - b) / c + a;

@@ -2,8 +2,23 @@
 // intersections of front parabolas with the unit square and edge lines.
 #pragma once
 
+// Equal, or less than `closeness` (tolerances.h) apart; a value that is not
+// a number is close to nothing.
 bool geom_close(double u, double v);
+// The smaller plus half the difference, which cannot overflow.
 double geom_midpoint(double u, double v);
+
+// An axis-parallel box. A side may be infinite: the front's square is open
+// towards the sweep.
+struct geom_box {
+  double xlo, xhi, ylo, yhi;
+};
+// The part of the segment from (x0, y0) to (x1, y1) that lies in the box
+// (sides included), as the parameters t0 <= t1 in 0..1 of
+// (x0 + t (x1 - x0), y0 + t (y1 - y0)); false when no part lies in it.
+// Liang and Barsky's clipping: each side cuts the parameter range once.
+bool geom_clip_segment(const geom_box &box, double x0, double y0, double x1, double y1, double &t0,
+                       double &t1);
 
 void geom_bisector(double x1, double y1, double x2, double y2, double &a, double &b, double &c);
 int geom_circle3(double x1, double y1, double x2, double y2, double x3, double y3, double &r,

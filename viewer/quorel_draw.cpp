@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "geom.h"
 #include "parabola.h"
 #include "quorel_state.h"
 
@@ -30,27 +31,15 @@ bool fits16(double v) {
   return v >= -32768.0 && v <= 32767.0;
 }
 
-// Cuts the segment to the safe coordinate box (Liang-Barsky); false when
-// nothing of it lies inside.
+const geom_box coord_box = {coord_lo, coord_hi, coord_lo, coord_hi};
+
+// Cuts the segment to the safe coordinate box; false when nothing of it
+// lies inside.
 bool clip_segment(double &x0, double &y0, double &x1, double &y1) {
-  double t0 = 0.0, t1 = 1.0;
-  double dx = x1 - x0, dy = y1 - y0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - coord_lo, coord_hi - x0, y0 - coord_lo, coord_hi - y0};
-  for (int i = 0; i < 4; i++) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0)
-        return false;
-    } else {
-      double t = q[i] / p[i];
-      if (p[i] < 0.0)
-        t0 = std::max(t0, t);
-      else
-        t1 = std::min(t1, t);
-    }
-  }
-  if (!(t0 <= t1))
+  double t0, t1;
+  if (!geom_clip_segment(coord_box, x0, y0, x1, y1, t0, t1))
     return false;
+  double dx = x1 - x0, dy = y1 - y0;
   double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
   double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
   // Points already inside keep their exact pixel.
