@@ -27,20 +27,26 @@ void start_edge(const node *lower, const node *upper, double ax, double ay, node
 // Brings the front's keys up to date at the sweep position, for the events
 // met on the way to a position.
 void recalc_keys();
-// Moves the traced end of the arc's edge to where it is at the sweep
-// position, for an edge the event is about to finish.
-void trace_end(node *n);
+// Moves the traced end of the arc's edge (the end its `flag` names) to where
+// it lies at the sweep position, for an edge the event is about to finish:
+// the driver recomputes only the keys before an event (recalc_keys).
+void update_traced_end(node *arc);
 
 // The upper breakpoint of an arc with an edge at the current sweep position.
 void breakpoint(const node *n, double &bx, double &by);
-// The circle candidate rule: schedules an event for m when the sites of
-// p, m, n (front order) converge, unless m's pending event comes no later;
-// the circle is computed from first, second, third in that order. Returns 1
-// when an event was created.
-int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third);
+// The circle candidate rule for an arc m that has just got `newcomer` as one
+// of its two neighbours (m must have both): schedules an event for m when
+// the sites of m's lower neighbour, m and its upper neighbour converge,
+// unless m's pending event comes no later. Returns 1 when an event was
+// created. The circle is computed from the newcomer's site, then m's, then
+// the other neighbour's: geom_circle3 works relative to its first site, so
+// this order fixes the circle's rounding, and it is the same for site and
+// circle events.
+int circle_candidate(node *m, node *newcomer);
 // Bits of a site or circle event's `circmask` while it is applied: the
 // circle events it created for the arcs above and below, and the pending
-// events of its upper and lower arc that it cancelled.
+// events of its upper and lower arc that it cancelled. (A site node's `flag`
+// bits are file-local to sites.cpp: placed_above_top, relinked_lower.)
 const int made_upper = 1, made_lower = 2;
 const int cancelled_upper = 4, cancelled_lower = 8;
 

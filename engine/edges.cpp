@@ -1,3 +1,5 @@
+// The Voronoi edge list: newest first, and used as a stack, since events are
+// undone in the reverse order of their application.
 #include <cstdint>
 #include <cstdlib>
 
@@ -6,6 +8,20 @@
 #include "geom.h"
 
 using alg::edges;
+
+namespace alg {
+void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
+  if (lower->x == upper->x) {
+    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
+  } else if (lower->y == upper->y) {
+    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
+  } else {
+    double a, b, c;
+    geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
+    add_edge(LSLOPE, ax, ay, c, owner);
+  }
+}
+} // namespace alg
 
 int add_edge(int kind, double a, double b, double c, node *arc) {
   edge *e = static_cast<edge *>(calloc(1, sizeof(edge)));
@@ -58,17 +74,3 @@ void print_edges() {
     warn("->0x%016lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e)));
   warn("->0\n");
 }
-
-namespace alg {
-void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
-  if (lower->x == upper->x) {
-    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
-  } else if (lower->y == upper->y) {
-    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
-  } else {
-    double a, b, c;
-    geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
-    add_edge(LSLOPE, ax, ay, c, owner);
-  }
-}
-} // namespace alg

@@ -1,19 +1,62 @@
-// Circle events: scheduling, cancelling, applying and undoing.
+// Circle events: scheduling, superseding and cancelling them, applying them
+// when the sweep passes them forwards and undoing them backwards.
 #include <cstdlib>
 
 #include "alg_internal.h"
 #include "error.h"
 #include "geom.h"
 #include "stk.h"
+#include "tolerances.h"
 #include "tree.h"
 
 using namespace alg;
 
 namespace {
-// A circle whose rightmost point lies this little behind the sweep is an
-// event at the sweep: rounding, not the past.
-const double rounding = 1e-9;
+// Cancels the arc's pending event, if any, saving it on the node stack.
+bool cancel_pending(node *arc) {
+  if (!arc || !arc->link)
+    return false;
+  node_push(arc->link);
+  delete_circle(arc->link, CIRCDEAD);
+  return true;
+}
 } // namespace
+
+namespace alg {
+int cancel_events_of(node *lower, node *upper) {
+  int bits = cancel_pending(upper) ? cancelled_upper : 0;
+  return bits | (cancel_pending(lower) ? cancelled_lower : 0);
+}
+
+void restore_events_of(int circmask) {
+  if (circmask & cancelled_lower)
+    undelete_circle(node_pop());
+  if (circmask & cancelled_upper)
+    undelete_circle(node_pop());
+}
+
+int circle_candidate(node *m, node *newcomer) {
+  node *p = m->prev, *n = m->next;
+  node *other = newcomer == p ? n : p;
+  double r, cx, cy;
+  if (geom_circle3(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, r, cx, cy))
+    return 0;
+  double event_x = cx + r;
+  if (!(event_x > sweep - event_rounding_margin))
+    return 0;
+  if (event_x < sweep)
+    event_x = sweep;
+  // The two breakpoints of m converge only when p, m, n turn clockwise
+  // along the front.
+  double turn = (m->x - p->x) * (n->y - m->y) - (m->y - p->y) * (n->x - m->x);
+  if (!(turn < 0))
+    return 0;
+  if (m->link && m->link->x <= event_x)
+    return 0;
+  add_circle(event_x, cy, r, m);
+  return 1;
+}
+} // namespace alg
 
 int add_circle(double event_x, double centre_y, double radius, node *arc) {
   bool superseded = false;
@@ -62,50 +105,6 @@ int undelete_circle(node *c) {
   return 0;
 }
 
-namespace alg {
-namespace {
-bool cancel_pending(node *arc) {
-  if (!arc || !arc->link)
-    return false;
-  node_push(arc->link);
-  delete_circle(arc->link, CIRCDEAD);
-  return true;
-}
-} // namespace
-
-int cancel_events_of(node *lower, node *upper) {
-  int bits = cancel_pending(upper) ? cancelled_upper : 0;
-  return bits | (cancel_pending(lower) ? cancelled_lower : 0);
-}
-
-void restore_events_of(int circmask) {
-  if (circmask & cancelled_lower)
-    undelete_circle(node_pop());
-  if (circmask & cancelled_upper)
-    undelete_circle(node_pop());
-}
-
-int circle_candidate(node *p, node *m, node *n, node *first, node *second, node *third) {
-  double r, cx, cy;
-  if (geom_circle3(first->x, first->y, second->x, second->y, third->x, third->y, r, cx, cy))
-    return 0;
-  double event_x = cx + r;
-  if (!(event_x > sweep - rounding))
-    return 0;
-  if (event_x < sweep)
-    event_x = sweep;
-  // The two breakpoints of m converge only when p, m, n turn clockwise
-  // along the front.
-  double turn = (m->x - p->x) * (n->y - m->y) - (m->y - p->y) * (n->x - m->x);
-  if (!(turn < 0))
-    return 0;
-  if (m->link && m->link->x <= event_x)
-    return 0;
-  add_circle(event_x, cy, r, m);
-  return 1;
-}
-} // namespace alg
-
 int do_circ_enc(node *c) {
   node *a = c->link;
   if (!a) {
@@ -117,8 +116,8 @@ int do_circ_enc(node *c) {
     error_set("sanity check: circle event for an end arc (%lf, %lf)", c->x, c->y);
     return -1;
   }
-  trace_end(l);
-  trace_end(a);
+  update_traced_end(l);
+  update_traced_end(a);
   front_delete(a);
   edge_push(l->edge);
   l->edge = nullptr;
@@ -130,9 +129,9 @@ int do_circ_enc(node *c) {
   e->x0 = e->x1 = vx;
   e->y0 = e->y1 = vy;
   c->circmask = static_cast<int8_t>(cancel_events_of(l, r));
-  if (r->next && circle_candidate(l, r, r->next, l, r, r->next))
+  if (r->next && circle_candidate(r, l))
     c->circmask |= made_upper;
-  if (l->prev && circle_candidate(l->prev, l, r, r, l, l->prev))
+  if (l->prev && circle_candidate(l, r))
     c->circmask |= made_lower;
   delete_circle(c, CIRCDONE);
   node_push(l);

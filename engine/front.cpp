@@ -4,37 +4,27 @@
 
 #include "alg_internal.h"
 #include "geom.h"
+#include "tolerances.h"
 #include "tree.h"
 
 using namespace alg;
 
-namespace alg {
-void breakpoint(const node *n, double &bx, double &by) {
-  const edge *e = n->edge;
-  double x1, y1, x2, y2;
-  geom_p_line_isect(sweep, n->x, n->y, e->kind, e->a, e->b, e->c, x1, y1, x2, y2);
-  if (n->flag) {
-    bx = x1;
-    by = y1;
-  } else {
-    bx = x2;
-    by = y2;
-  }
-}
-} // namespace alg
-
 namespace {
-bool inside(double x, double y) {
+// The part of the plane where a breakpoint is drawn where it is: the unit
+// square, open to the right, since the sweep itself may stand beyond x = 1.
+const geom_box square_open_right = {0.0, HUGE_VAL, 0.0, 1.0};
+
+bool inside_square(double x, double y) {
   return x >= 0.0 && y >= 0.0 && y <= 1.0;
 }
 
-// Where a traced edge end is drawn: at its breakpoint while that is inside
-// the square, else where the edge, followed from where it started (a, b)
-// towards the breakpoint, last leaves the square; at its start when it never
-// enters. So the end depends only on the current position, not on the path
-// the sweep took to get there.
-void traced_end(const edge *e, double bx, double by, double &ex, double &ey) {
-  if (inside(bx, by)) {
+// Where a traced edge end is drawn for the breakpoint (bx, by): at the
+// breakpoint while that is inside the square, else where the edge, followed
+// from where it started (a, b) towards the breakpoint, last leaves the
+// square; at its start when it never enters. So the end depends only on the
+// current position, not on the path the sweep took to get there.
+void traced_end_position(const edge *e, double bx, double by, double &ex, double &ey) {
+  if (inside_square(bx, by)) {
     ex = bx;
     ey = by;
     return;
@@ -43,36 +33,25 @@ void traced_end(const edge *e, double bx, double by, double &ex, double &ey) {
   ey = e->b;
   if (!std::isfinite(bx) || !std::isfinite(by))
     return;
-  double dx = bx - e->a, dy = by - e->b;
-  double t0 = 0, t1 = 1;
-  const double p[3] = {-dx, -dy, dy};
-  const double q[3] = {e->a, e->b, 1.0 - e->b};
-  for (int i = 0; i < 3; i++) {
-    if (p[i] == 0) {
-      if (q[i] < 0)
-        return;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0)
-      t0 = std::fmax(t0, t);
-    else
-      t1 = std::fmin(t1, t);
-  }
-  if (t0 > t1)
+  double t0, t1;
+  if (!geom_clip_segment(square_open_right, e->a, e->b, bx, by, t0, t1))
     return;
-  ex = e->a + t1 * dx;
-  ey = e->b + t1 * dy;
+  ex = e->a + t1 * (bx - e->a);
+  ey = e->b + t1 * (by - e->b);
 }
 
-void store_traced_end(node *n, double bx, double by) {
-  edge *e = n->edge;
-  if (n->flag)
-    traced_end(e, bx, by, e->x1, e->y1);
+// Stores the traced end for the breakpoint (bx, by) in the end of the
+// arc's edge that the arc's `flag` names.
+void set_traced_end(node *arc, double bx, double by) {
+  edge *e = arc->edge;
+  if (arc->flag)
+    traced_end_position(e, bx, by, e->x1, e->y1);
   else
-    traced_end(e, bx, by, e->x0, e->y0);
+    traced_end_position(e, bx, by, e->x0, e->y0);
 }
 
+// The visible part of an arc whose lower end is (x1, y1) and upper end
+// (x2, y2), each a breakpoint or an end of its parabola in the square.
 void clip(const node *arc, double x1, double y1, double x2, double y2, double *lox, double *loy,
           double *hix, double *hiy) {
   double fy = arc->y;
@@ -103,13 +82,15 @@ void clip(const node *arc, double x1, double y1, double x2, double y2, double *l
     *hiy = y2;
   }
 }
-} // namespace
 
-namespace {
-// One pass over the front. Only the keys are needed for the events met on
-// the way to a position; the traced ends and the visible parts are
-// computed at the position itself, and for the edges an event finishes.
-void pass(bool whole) {
+// What a pass over the front brings up to date. The events met on the way
+// to a position need only the keys; the traced ends and the visible parts
+// are computed at the position itself, and for the edges an event finishes
+// (update_traced_end).
+enum class front_update { keys_only, everything };
+
+void update_front(front_update what) {
+  bool everything = what == front_update::everything;
   node *n = pl;
   if (!n)
     return;
@@ -119,10 +100,10 @@ void pass(bool whole) {
   for (; n->next; n = n->next) {
     double bx, by;
     breakpoint(n, bx, by);
-    if (whole)
-      store_traced_end(n, bx, by);
+    if (everything)
+      set_traced_end(n, bx, by);
     // Breakpoints that meet, as at a circle event, get one height.
-    if (by == qy || std::fabs(by - qy) < 1e-5)
+    if (geom_close(by, qy))
       by = qy;
     double key = tree_quantise(by);
     // The front's order must survive rounding: a key never falls below the
@@ -132,12 +113,12 @@ void pass(bool whole) {
     n->key = key;
     if (n->prev && n->prev->key == key)
       n->subkey = n->prev->subkey + 1;
-    if (whole)
+    if (everything)
       clip(n, qx, qy, bx, by, &n->lox, &n->loy, &n->hix, &n->hiy);
     qx = bx;
     qy = by;
   }
-  if (whole) {
+  if (everything) {
     geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
     clip(n, qx, qy, xhi, yhi, &n->lox, &n->loy, &n->hix, &n->hiy);
   }
@@ -148,18 +129,31 @@ void pass(bool whole) {
 }
 } // namespace
 
-void recalc() {
-  pass(true);
-}
-
 namespace alg {
-void recalc_keys() {
-  pass(false);
+void breakpoint(const node *n, double &bx, double &by) {
+  const edge *e = n->edge;
+  double x1, y1, x2, y2;
+  geom_p_line_isect(sweep, n->x, n->y, e->kind, e->a, e->b, e->c, x1, y1, x2, y2);
+  if (n->flag) {
+    bx = x1;
+    by = y1;
+  } else {
+    bx = x2;
+    by = y2;
+  }
 }
 
-void trace_end(node *n) {
+void recalc_keys() {
+  update_front(front_update::keys_only);
+}
+
+void update_traced_end(node *arc) {
   double bx, by;
-  breakpoint(n, bx, by);
-  store_traced_end(n, bx, by);
+  breakpoint(arc, bx, by);
+  set_traced_end(arc, bx, by);
 }
 } // namespace alg
+
+void recalc() {
+  update_front(front_update::everything);
+}

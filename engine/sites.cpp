@@ -1,4 +1,5 @@
-// The site set and site events.
+// The site set (adding, finding and deleting sites) and site events,
+// applied and undone.
 #include <cmath>
 #include <cstdlib>
 
@@ -6,6 +7,7 @@
 #include "error.h"
 #include "geom.h"
 #include "stk.h"
+#include "tolerances.h"
 #include "tree.h"
 
 using namespace alg;
@@ -15,8 +17,8 @@ namespace {
 const int placed_above_top = 1; // above the highest arc, which has the site's x
 const int relinked_lower = 2;   // the same-x arc below got the edge to the new arc
 
-// A site this close to a breakpoint lands on it.
-const double on_breakpoint = 1e-9;
+// Farther than any two sites of the square: no site found yet.
+const double no_site_distance = 2.0;
 
 double breakpoint_y(const node *n) {
   double bx, by;
@@ -26,7 +28,7 @@ double breakpoint_y(const node *n) {
 
 // The arc whose part of the front covers height y at the current sweep.
 node *hit_arc(double y) {
-  node *n = tree_first_at_least(pf, tree_quantise(y) - 2e-5);
+  node *n = tree_first_at_least(pf, tree_quantise(y) - key_search_window);
   if (!n)
     for (n = pf; n->next; n = n->next) {
     }
@@ -40,8 +42,8 @@ node *hit_arc(double y) {
 // Horizontal edge between two arcs whose sites share the sweep line; it
 // comes in from beyond the left border.
 void start_level_edge(node *lower, const node *upper) {
-  add_edge(LHORIZ, -0.1, geom_midpoint(lower->y, upper->y), 0.0, lower);
-  lower->edge->x0 = lower->edge->x1 = -0.1;
+  add_edge(LHORIZ, left_of_square, geom_midpoint(lower->y, upper->y), 0.0, lower);
+  lower->edge->x0 = lower->edge->x1 = left_of_square;
   lower->flag = 0;
 }
 
@@ -64,7 +66,7 @@ void place_below_same_x(node *site, node *u, node *w) {
   if (l && l->x == w->x) {
     // The same-x arc below now borders the new arc, not u.
     site->flag |= relinked_lower;
-    trace_end(l);
+    update_traced_end(l);
     edge_push(l->edge);
     l->edge = nullptr;
     int_push(l->flag);
@@ -79,7 +81,7 @@ void place_on_breakpoint(node *site, node *l, node *w) {
   site->circmask |= cancel_events_of(l, u);
   front_insert_after(l, w);
   w->type = PBREAK;
-  trace_end(l);
+  update_traced_end(l);
   edge_push(l->edge);
   l->edge = nullptr;
   start_edge(l, w, bx, by, l);
@@ -123,8 +125,9 @@ int alg_add_site(double x, double y) {
     return -1;
   }
   double step = tree_quantise(x);
-  for (node *n = tree_first_at_least(es, x - 2e-5); n && n->key <= x + 2e-5; n = n->next)
-    if (n->type == SITE && tree_quantise(n->x) == step && std::fabs(n->y - y) < 1e-5)
+  for (node *n = tree_first_at_least(es, x - key_search_window);
+       n && n->key <= x + key_search_window; n = n->next)
+    if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
       return 0;
   node *site = static_cast<node *>(calloc(1, sizeof(node)));
   if (!site) {
@@ -146,7 +149,7 @@ int alg_add_site(double x, double y) {
 
 node *alg_closest_site(double x, double y, double *distance) {
   node *best = nullptr;
-  double best_distance = 2.0;
+  double best_distance = no_site_distance;
   for (node *n = el; n; n = n->next) {
     if (n->type != SITE)
       continue;
@@ -180,7 +183,7 @@ int do_site_enc(node *site) {
   site->circmask = 0;
   if (!pf) {
     w->type = PFIRST;
-    w->key = 1.1;
+    w->key = top_arc_key;
     tree_insert(&pf, w, 1);
     pl = w;
     return 0;
@@ -191,17 +194,17 @@ int do_site_enc(node *site) {
       place_above_top(site, u, w);
     else
       place_below_same_x(site, u, w);
-  } else if (u->prev && std::fabs(w->y - breakpoint_y(u->prev)) <= on_breakpoint) {
+  } else if (u->prev && std::fabs(w->y - breakpoint_y(u->prev)) <= breakpoint_margin) {
     place_on_breakpoint(site, u->prev, w);
-  } else if (u->next && std::fabs(w->y - breakpoint_y(u)) <= on_breakpoint) {
+  } else if (u->next && std::fabs(w->y - breakpoint_y(u)) <= breakpoint_margin) {
     place_on_breakpoint(site, u, w);
   } else {
     split(site, u, w);
   }
   node *below = w->prev, *above = w->next;
-  if (below && below->prev && circle_candidate(below->prev, below, w, w, below, below->prev))
+  if (below && below->prev && circle_candidate(below, w))
     site->circmask |= made_lower;
-  if (above && above->next && circle_candidate(w, above, above->next, w, above, above->next))
+  if (above && above->next && circle_candidate(above, w))
     site->circmask |= made_upper;
   return 0;
 }

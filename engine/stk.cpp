@@ -1,3 +1,5 @@
+// The undo stacks: integers, edges and nodes that events change in place,
+// pushed when applied and popped in the reverse order when undone.
 #include "stk.h"
 
 #include <cstdlib>
