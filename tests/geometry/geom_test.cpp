@@ -153,6 +153,9 @@ TEST(GeomPClip, EndsOfTheArcInTheSquare) {
       // A site on the sweep line: a ray, both ends at its height.
       {0.5, 0.499995, 0.3, {0.0, 0.3, 0.0, 0.3}},
       {0.5, 0.5, 0.7, {0.0, 0.7, 0.0, 0.7}},
+      // Vertex just right of x = 0 (vx = 0.005): the parabola still crosses
+      // x = 0, 2 sqrt(p vx) = 0.01 above and below the site.
+      {0.01, 0.0, 0.5, {0.0, 0.49, 0.0, 0.51}},
   };
   for (Case k : cases) {
     SCOPED_TRACE(testing::Message() << k.L << " " << k.fx << " " << k.fy);
@@ -333,6 +336,46 @@ TEST(GeomLineClip, WhereTheLineLeavesTheSquare) {
   geom_line_hi_clip(0, 0.5, 0.5, 1.0, x, y);
   EXPECT_EQ(x, unset);
   EXPECT_EQ(y, unset);
+}
+
+// The parameters t0 <= t1 of the part of a segment inside a box; the unit
+// square, the front's square open to the right and the viewer's 16-bit box.
+TEST(GeomClipSegment, PartInsideTheBox) {
+  const geom_box unit = {0.0, 1.0, 0.0, 1.0};
+  const geom_box open_right = {0.0, HUGE_VAL, 0.0, 1.0};
+  const geom_box wide = {-32000.0, 32000.0, -32000.0, 32000.0};
+  struct Case {
+    const char *what;
+    const geom_box &box;
+    double x0, y0, x1, y1;
+    bool inside;
+    double t0, t1;
+  } cases[] = {
+      {"wholly inside", unit, 0.2, 0.2, 0.8, 0.5, true, 0.0, 1.0},
+      {"out on the right", unit, 0.5, 0.5, 1.5, 0.5, true, 0.0, 0.5},
+      {"in on the left", unit, -1.0, 0.5, 1.0, 0.5, true, 0.5, 1.0},
+      {"through bottom and top", unit, 0.5, -1.0, 0.5, 2.0, true, 1.0 / 3, 2.0 / 3},
+      {"through the corners", unit, -1.0, -1.0, 3.0, 3.0, true, 0.25, 0.5},
+      {"along a side", unit, 0.0, 0.2, 0.0, 0.8, true, 0.0, 1.0},
+      {"parallel beside it", unit, -0.5, 0.0, -0.5, 1.0, false, 0.0, 0.0},
+      {"past a corner", unit, 0.5, -1.0, 2.0, 0.5, false, 0.0, 0.0},
+      {"a point inside", unit, 0.5, 0.5, 0.5, 0.5, true, 0.0, 1.0},
+      {"a point outside", unit, 0.5, 1.5, 0.5, 1.5, false, 0.0, 0.0},
+      {"no right side", open_right, 0.5, 0.5, 5.0, 0.5, true, 0.0, 1.0},
+      {"out across x = 0", open_right, 0.2, 0.5, -0.8, 1.5, true, 0.0, 0.2},
+      {"out across y = 1", open_right, 0.2, 0.5, 1.2, 1.5, true, 0.0, 0.5},
+      {"in from the left", open_right, -1.0, 0.5, 9.0, 0.5, true, 0.1, 1.0},
+      {"16-bit box", wide, 0.0, 0.0, 64000.0, -128000.0, true, 0.0, 0.25},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    double t0 = unset, t1 = unset;
+    ASSERT_EQ(geom_clip_segment(k.box, k.x0, k.y0, k.x1, k.y1, t0, t1), k.inside);
+    if (!k.inside)
+      continue;
+    EXPECT_NEAR(t0, k.t0, 1e-15);
+    EXPECT_NEAR(t1, k.t1, 1e-15);
+  }
 }
 
 TEST(GeomPHorizIsect, XAtAHeight) {
