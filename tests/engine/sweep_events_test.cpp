@@ -135,6 +135,15 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
        {1, 1},
        1,
        1},
+      // Within 1e-9 of the breakpoint counts as on it: rounding of the
+      // breakpoint must not split an arc of no width.
+      {"a rounding error from a breakpoint",
+       {{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5 + 5e-10}},
+       {PSAMEX, PBREAK, PFIRST},
+       {{0.25, 0.5}, {0.25, 0.5}},
+       {1, 1},
+       1,
+       1},
       {"split",
        {{0.2, 0.5}, {0.5, 0.3}},
        {PLOSPLIT, PSPLIT, PFIRST},
@@ -177,6 +186,64 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
     EXPECT_EQ(state_difference(engine_state(), before), "");
     EXPECT_EQ(arc_edges(), edges_before);
   }
+}
+
+// Only sites exactly level in x or y get a horizontal or vertical edge;
+// nearly level ones get their true, steep or flat, bisector, so the traced
+// ends stay equidistant from both sites however far they run.
+TEST_F(SweepEventsTest, NearlyLevelSitesGetTheirTrueBisector) {
+  const struct {
+    const char *name;
+    point lower, upper;
+    int kind;
+  } cases[] = {
+      {"same y", {0.2, 0.5}, {0.5, 0.5}, LVERT},
+      {"y 5e-6 apart", {0.2, 0.5}, {0.5, 0.500005}, LSLOPE},
+      {"x 5e-6 apart", {0.3, 0.2}, {0.300005, 0.7}, LSLOPE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    load_sites({c.lower, c.upper});
+    alg_set_sweep(0.9);
+    const edge *e = alg_get_edges();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, c.kind);
+    for (point end : {point{e->x0, e->y0}, point{e->x1, e->y1}}) {
+      double to_lower = std::hypot(end.first - c.lower.first, end.second - c.lower.second);
+      double to_upper = std::hypot(end.first - c.upper.first, end.second - c.upper.second);
+      EXPECT_NEAR(to_lower, to_upper, 1e-9) << "end (" << end.first << ", " << end.second << ")";
+    }
+  }
+}
+
+// The highest arc has no upper breakpoint; when the key of the arc below
+// climbs past its key, it climbs with it, so the front stays in order.
+TEST_F(SweepEventsTest, TheHighestArcsKeyRisesWithTheArcBelow) {
+  load_sites({{0.1, 0.95}, {0.3, 0.2}});
+  for (double position : {0.5, 5.0}) {
+    SCOPED_TRACE(position);
+    alg_set_sweep(position);
+    std::vector<node *> arcs = front();
+    ASSERT_EQ(arcs.size(), 3u);
+    for (size_t i = 1; i < arcs.size(); i++)
+      EXPECT_TRUE(arcs[i - 1]->key < arcs[i]->key ||
+                  (arcs[i - 1]->key == arcs[i]->key && arcs[i - 1]->subkey < arcs[i]->subkey))
+          << "arc " << i;
+  }
+  // By then the breakpoint below the highest arc lies above 1.1.
+  std::vector<node *> arcs = front();
+  EXPECT_GT(arcs[1]->key, 1.1);
+  EXPECT_EQ(arcs[2]->key, arcs[1]->key);
+}
+
+// A position that is not a number moves nothing.
+TEST_F(SweepEventsTest, APositionThatIsNotANumberIsIgnored) {
+  load_sites({{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}});
+  alg_set_sweep(0.5);
+  std::vector<std::string> before = engine_state();
+  alg_set_sweep(std::nan(""));
+  EXPECT_EQ(alg_get_sweep(), 0.5);
+  EXPECT_EQ(state_difference(engine_state(), before), "");
 }
 
 // The arcs of a split share one edge and trace its two ends apart.
