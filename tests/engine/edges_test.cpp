@@ -10,24 +10,13 @@
 
 #include "alg.h"
 #include "error.h"
+#include "record_lists.h"
+#include "text.h"
 
 namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-std::string hex(const void *p) {
-  char text[32];
-  snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
-  return text;
-}
-
-std::vector<edge *> edge_list() {
-  std::vector<edge *> out;
-  for (edge *e = alg_get_edges(); e; e = e->next)
-    out.push_back(e);
-  return out;
-}
 
 // Arcs here are plain records of the test's own; the edge list never frees
 // them.

@@ -12,59 +12,22 @@
 
 #include "alg.h"
 #include "error.h"
+#include "memory.h"
+#include "record_lists.h"
 #include "stk.h"
+#include "sweep_support.h"
 #include "tree.h"
-
-// From stk_test.cpp.
-bool low_memory_supported();
-void exhaust_memory();
 
 namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-std::vector<node *> schedule() {
-  std::vector<node *> out;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    out.push_back(n);
-  return out;
-}
-
-std::vector<node *> sites() {
-  std::vector<node *> out;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    if (n->type == SITE)
-      out.push_back(n);
-  return out;
-}
-
-int count_arcs() {
-  int count = 0;
-  for (node *n = alg_get_pfront(); n; n = n->next)
-    count++;
-  return count;
-}
-
 node *site_at(double x, double y) {
-  for (node *n : sites())
+  for (node *n : schedule_nodes_of(SITE))
     if (n->x == x && n->y == y)
       return n;
   return nullptr;
-}
-
-// Everything that the sweep applied has been undone.
-void expect_nothing_applied() {
-  EXPECT_EQ(alg_get_last_event(), nullptr);
-  EXPECT_EQ(alg_get_pfront(), nullptr);
-  EXPECT_EQ(alg_get_edges(), nullptr);
-  for (node *n : schedule()) {
-    EXPECT_EQ(n->type, SITE) << "a circle event outlived its sites";
-    EXPECT_EQ(n->link, nullptr) << n->x << "," << n->y;
-  }
-  EXPECT_EQ(istkcur, 0);
-  EXPECT_EQ(estkcur, 0);
-  EXPECT_EQ(nstkcur, 0);
 }
 
 // After a move, the schedule is applied exactly up to the sweep: a node at
@@ -73,7 +36,7 @@ void expect_nothing_applied() {
 void expect_applied_up_to_sweep(bool forwards) {
   double sweep = alg_get_sweep();
   auto due = [&](const node *n) { return n->x < sweep || (forwards && n->x == sweep); };
-  for (node *n : sites())
+  for (node *n : schedule_nodes_of(SITE))
     EXPECT_EQ(n->link != nullptr, due(n)) << "site " << n->x << "," << n->y << " sweep " << sweep;
   node *last = alg_get_last_event();
   if (last) {
@@ -98,7 +61,7 @@ protected:
     alg_add_site(0.45, 0.8);
     alg_set_sweep(0.46);
     node *circle = nullptr;
-    for (node *n : schedule())
+    for (node *n : schedule_nodes())
       if (n->type == CIRCLE)
         circle = n;
     return circle;
@@ -125,13 +88,13 @@ TEST_F(SitesTest, AnAddedSiteIsAPendingSiteNode) {
 TEST_F(SitesTest, SitesBehindTheSweepAreRefused) {
   alg_add_site(0.7, 0.7);
   alg_set_sweep(0.5);
-  std::vector<node *> before = schedule();
+  std::vector<node *> before = schedule_nodes();
   CaptureStderr();
   EXPECT_EQ(alg_add_site(0.4999999, 0.5), -1);
   EXPECT_EQ(GetCapturedStderr(), "<{can't add sites behind sweep line}>\n");
   EXPECT_STREQ(error_get(), "can't add sites behind sweep line");
   EXPECT_EQ(error, 1);
-  EXPECT_EQ(schedule(), before);
+  EXPECT_EQ(schedule_nodes(), before);
   // Exactly at the sweep is fine, and the site waits for the sweep to move.
   error_clear();
   EXPECT_EQ(alg_add_site(0.5, 0.5), 0);
@@ -179,7 +142,7 @@ TEST_F(SitesTest, DuplicatesShareAQuantisationStepOfXAndLieWithinOneHundredThous
     CaptureStderr();
     EXPECT_EQ(alg_add_site(c.x, c.y), 0);
     EXPECT_EQ(GetCapturedStderr(), "");
-    EXPECT_EQ(sites().size(), c.duplicate ? 1u : 2u);
+    EXPECT_EQ(schedule_nodes_of(SITE).size(), c.duplicate ? 1u : 2u);
   }
 }
 
@@ -191,10 +154,10 @@ TEST_F(SitesTest, DuplicateOfAnySiteInTheStep) {
   alg_add_site(0.500005, 0.9);
   alg_add_site(0.49999, 0.6);
   alg_add_site(0.50002, 0.6);
-  ASSERT_EQ(sites().size(), 5u);
+  ASSERT_EQ(schedule_nodes_of(SITE).size(), 5u);
   for (double y : {0.3, 0.6, 0.9}) {
     EXPECT_EQ(alg_add_site(0.500003, y + 0.000004), 0);
-    EXPECT_EQ(sites().size(), 5u) << y;
+    EXPECT_EQ(schedule_nodes_of(SITE).size(), 5u) << y;
   }
 }
 
@@ -206,10 +169,10 @@ TEST_F(SitesTest, CircleEventsAreNoDuplicates) {
   ASSERT_GT(circle->x, 0.46);
   double x = circle->x, y = circle->y;
   EXPECT_EQ(alg_add_site(x, y), 0);
-  EXPECT_EQ(sites().size(), 4u);
+  EXPECT_EQ(schedule_nodes_of(SITE).size(), 4u);
   EXPECT_NE(site_at(x, y), nullptr);
   EXPECT_EQ(alg_add_site(x, y + 0.000005), 0); // but the new site is one
-  EXPECT_EQ(sites().size(), 4u);
+  EXPECT_EQ(schedule_nodes_of(SITE).size(), 4u);
 }
 
 TEST_F(SitesTest, ScheduleFollowsExactXAndTheNewestComesFirstAmongEqualX) {
@@ -218,7 +181,7 @@ TEST_F(SitesTest, ScheduleFollowsExactXAndTheNewestComesFirstAmongEqualX) {
   alg_add_site(0.500001, 0.3);
   alg_add_site(0.5, 0.4);
   alg_add_site(0.3, 0.5);
-  std::vector<node *> order = sites();
+  std::vector<node *> order = schedule_nodes_of(SITE);
   ASSERT_EQ(order.size(), 5u);
   std::vector<std::pair<double, double>> got;
   for (node *n : order)
@@ -268,7 +231,7 @@ TEST_F(SitesTest, DeletingSitesKeepsTheScheduleAndItsHead) {
   EXPECT_EQ(alg_delete_site(first), 0);
   EXPECT_EQ(alg_get_sched(), site_at(0.2, 0.2));
   EXPECT_EQ(alg_delete_site(site_at(0.3, 0.3)), 0);
-  std::vector<node *> left = sites();
+  std::vector<node *> left = schedule_nodes_of(SITE);
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0]->x, 0.2);
   EXPECT_EQ(left[1]->x, 0.4);
@@ -285,8 +248,8 @@ TEST_F(SitesTest, DeletingAnAppliedSiteIsRefusedAndChangesNothing) {
   node *applied = site_at(0.4, 0.3);
   ASSERT_NE(applied->link, nullptr);
   node *arc = applied->link;
-  std::vector<node *> before = schedule();
-  int arcs = count_arcs();
+  std::vector<node *> before = schedule_nodes();
+  int arcs = int(front_arcs().size());
   error_clear();
   CaptureStderr();
   EXPECT_EQ(alg_delete_site(applied), -1);
@@ -294,14 +257,14 @@ TEST_F(SitesTest, DeletingAnAppliedSiteIsRefusedAndChangesNothing) {
   EXPECT_EQ(error, 1);
   EXPECT_GT(std::string(error_get()).size(), 0u);
   EXPECT_EQ(echoed, "<{" + std::string(error_get()) + "}>\n");
-  EXPECT_EQ(schedule(), before);
+  EXPECT_EQ(schedule_nodes(), before);
   EXPECT_EQ(applied->link, arc);
-  EXPECT_EQ(count_arcs(), arcs);
+  EXPECT_EQ(int(front_arcs().size()), arcs);
   // The pending one can go, and the sweep still runs both ways.
   EXPECT_EQ(alg_delete_site(site_at(0.6, 0.6)), 0);
   alg_set_sweep(1.0);
   alg_set_sweep(0.0);
-  expect_nothing_applied();
+  EXPECT_EQ(applied_remains(), "");
 }
 
 TEST_F(SitesTest, ResetEmptiesTheEngine) {
@@ -312,7 +275,7 @@ TEST_F(SitesTest, ResetEmptiesTheEngine) {
   alg_set_sweep(0.6);
   // A deleted pending site and the records of applied circle events must be
   // freed too (the sanitizer build reports leaks).
-  for (node *n : sites())
+  for (node *n : schedule_nodes_of(SITE))
     if (!n->link) {
       alg_delete_site(n);
       break;
@@ -332,7 +295,7 @@ TEST_F(SitesTest, ResetEmptiesTheEngine) {
   EXPECT_EQ(estkcur, 0);
   EXPECT_EQ(nstkcur, 0);
   EXPECT_EQ(alg_add_site(0.0, 0.5), 0);
-  EXPECT_EQ(sites().size(), 1u);
+  EXPECT_EQ(schedule_nodes_of(SITE).size(), 1u);
 }
 
 // A site added at the x of the last applied event must wait for the sweep
@@ -369,8 +332,8 @@ TEST_F(SitesTest, ASiteAtTheLastEventsXStaysPendingAndReplays) {
     expect_applied_up_to_sweep(position > at);
     at = position;
   }
-  expect_nothing_applied();
-  EXPECT_EQ(sites().size(), 6u);
+  EXPECT_EQ(applied_remains(), "");
+  EXPECT_EQ(schedule_nodes_of(SITE).size(), 6u);
 }
 
 // The same when the last event is a circle event.
@@ -393,7 +356,7 @@ TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
     expect_applied_up_to_sweep(position > at);
     at = position;
   }
-  expect_nothing_applied();
+  EXPECT_EQ(applied_remains(), "");
 }
 
 // A site left of the square (possible while the sweep stands below 0) has
@@ -414,7 +377,7 @@ TEST_F(SitesTest, SitesLeftOfTheSquareDoNotStopTheSweep) {
       for (double v : {arc->lox, arc->loy, arc->hix, arc->hiy})
         EXPECT_FALSE(std::isnan(v)) << "arc of " << arc->x << "," << arc->y;
   }
-  expect_nothing_applied();
+  EXPECT_EQ(applied_remains(), "");
 }
 
 // Random sites, the sweep moved forwards and backwards in uneven steps:
@@ -434,7 +397,7 @@ TEST_F(SitesTest, SweepingForwardAndBackLeavesNothingBehind) {
     expect_applied_up_to_sweep(false);
     alg_set_sweep(1.5);
     alg_set_sweep(0.0);
-    expect_nothing_applied();
+    EXPECT_EQ(applied_remains(), "");
   }
 }
 

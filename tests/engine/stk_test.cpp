@@ -14,43 +14,7 @@
 
 #include <gtest/gtest.h>
 
-// Helpers for the tests of allocation failure, shared with the tree tests.
-// The sanitizers reserve address space and do not return null from their
-// allocator, so these tests run only in ordinary builds.
-bool low_memory_supported() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return false;
-#else
-  return true;
-#endif
-#else
-  return true;
-#endif
-}
-
-void *volatile memory_sink;
-
-// Limits the address space to what is mapped now and uses up the free memory
-// of the heap, so that the next allocation of any size fails. Meant for a
-// death test's child process: nothing is ever given back.
-void exhaust_memory() {
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  rlimit limit{used, used};
-  setrlimit(RLIMIT_AS, &limit);
-  // Chain the blocks so that the allocations cannot be optimised away.
-  void **chain = nullptr;
-  for (size_t size = 1 << 20; size >= 16; size = size > 4096 ? size / 2 : size - 16)
-    while (void **block = static_cast<void **>(std::malloc(size))) {
-      *block = chain;
-      chain = block;
-    }
-  memory_sink = chain;
-}
+#include "memory.h"
 
 namespace {
 

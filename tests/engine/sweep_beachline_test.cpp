@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "parabola_x.h"
 #include "sweep_support.h"
 
 namespace {
@@ -17,10 +18,6 @@ const double near_end = 3e-5;
 // A parabola this close to its site is drawn as nothing at all.
 const double thin = 1e-5;
 const double tolerance = 1e-9;
-
-double parabola_x(double sweep, double px, double py, double y) {
-  return (px + sweep) / 2 - (y - py) * (y - py) / (2 * (sweep - px));
-}
 
 struct envelope_point {
   double x;       // largest x of the passed sites' parabolas at the height

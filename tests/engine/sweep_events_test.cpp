@@ -6,27 +6,13 @@
 
 #include "error.h"
 #include "geom.h"
+#include "record_lists.h"
 #include "stk.h"
 #include "sweep_support.h"
 
 namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-std::vector<node *> front() {
-  std::vector<node *> arcs;
-  for (node *a = alg_get_pfront(); a; a = a->next)
-    arcs.push_back(a);
-  return arcs;
-}
-
-std::vector<node *> schedule_of(int type) {
-  std::vector<node *> nodes;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    if (n->type == type)
-      nodes.push_back(n);
-  return nodes;
-}
 
 bool at_point(double x, double y, double px, double py) {
   return std::fabs(x - px) <= 1e-9 && std::fabs(y - py) <= 1e-9;
@@ -36,7 +22,7 @@ bool at_point(double x, double y, double px, double py) {
 // edge record and flag.
 std::vector<std::pair<edge *, int>> arc_edges() {
   std::vector<std::pair<edge *, int>> out;
-  for (node *a : front())
+  for (node *a : front_arcs())
     out.emplace_back(a->edge, a->flag);
   return out;
 }
@@ -50,7 +36,7 @@ protected:
 TEST_F(SweepEventsTest, WorkedCircleEvent) {
   load_sites({{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}});
   alg_set_sweep(0.4);
-  std::vector<node *> pending = schedule_of(CIRCLE);
+  std::vector<node *> pending = schedule_nodes_of(CIRCLE);
   ASSERT_EQ(pending.size(), 1u);
   node *c = pending[0];
   EXPECT_NEAR(c->x - c->radius, 0.41, 1e-12);
@@ -67,7 +53,7 @@ TEST_F(SweepEventsTest, WorkedCircleEvent) {
   alg_set_sweep(0.75);
   EXPECT_EQ(c->type, CIRCDONE);
   std::vector<point> sites;
-  for (node *a : front())
+  for (node *a : front_arcs())
     sites.emplace_back(a->x, a->y);
   EXPECT_EQ(sites, (std::vector<point>{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}, {0.1, 0.5}}));
   // Two edges end at the vertex and the edge between the second and third
@@ -81,16 +67,16 @@ TEST_F(SweepEventsTest, WorkedCircleEvent) {
   };
   std::vector<edge *> ends = at_vertex();
   EXPECT_EQ(ends.size(), 3u);
-  const edge *started = front()[1]->edge;
+  const edge *started = front_arcs()[1]->edge;
   EXPECT_EQ(ends.at(0), started);
   EXPECT_NEAR(started->c, -1.0 / 6.0, 1e-12);
   alg_set_sweep(0.9);
   EXPECT_EQ(at_vertex(), ends);
 
   sweep_to_end();
-  EXPECT_TRUE(schedule_of(CIRCLE).empty());
-  EXPECT_EQ(schedule_of(CIRCDONE).size(), 1u);
-  EXPECT_TRUE(schedule_of(CIRCDEAD).empty());
+  EXPECT_TRUE(schedule_nodes_of(CIRCLE).empty());
+  EXPECT_EQ(schedule_nodes_of(CIRCDONE).size(), 1u);
+  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
 }
 
 // How a site event places its arc. Sites are applied newest first among
@@ -161,7 +147,7 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
     std::vector<std::pair<edge *, int>> edges_before = arc_edges();
 
     alg_set_sweep(at);
-    std::vector<node *> arcs = front();
+    std::vector<node *> arcs = front_arcs();
     std::vector<int> types;
     for (node *a : arcs)
       types.push_back(a->type);
@@ -250,7 +236,7 @@ TEST_F(SweepEventsTest, APositionThatIsNotANumberIsIgnored) {
 TEST_F(SweepEventsTest, SplitPiecesShareOneEdge) {
   load_sites({{0.2, 0.5}, {0.5, 0.3}});
   alg_set_sweep(0.7);
-  std::vector<node *> arcs = front();
+  std::vector<node *> arcs = front_arcs();
   ASSERT_EQ(arcs.size(), 3u);
   EXPECT_EQ(arcs[0]->edge, arcs[1]->edge);
   EXPECT_EQ(arcs[0]->flag, 1);
@@ -265,7 +251,7 @@ TEST_F(SweepEventsTest, SplitPiecesShareOneEdge) {
 TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
   load_sites({{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5}});
   alg_set_sweep(0.45);
-  node *lower = front()[0];
+  node *lower = front_arcs()[0];
   edge *old = lower->edge;
   int old_flag = lower->flag;
   alg_set_sweep(0.6);
@@ -283,7 +269,7 @@ TEST_F(SweepEventsTest, SupersededEventsArePassedBothWays) {
   load_sites(random_sites(40, 5));
   sweep_to_end();
   std::vector<double> dead_at;
-  for (node *d : schedule_of(CIRCDEAD))
+  for (node *d : schedule_nodes_of(CIRCDEAD))
     dead_at.push_back(d->x);
   ASSERT_FALSE(dead_at.empty()) << "the set no longer has a superseded event";
   // Moving back can withdraw and later re-create an event, so each one is
@@ -305,7 +291,7 @@ TEST_F(SweepEventsTest, SupersededEventsArePassedBothWays) {
     EXPECT_EQ(state_difference(engine_state(), before), "") << "at x " << x;
   }
   alg_set_sweep(0.0);
-  EXPECT_TRUE(schedule_of(CIRCDEAD).empty());
+  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
   EXPECT_EQ(nstkcur, 0);
 }
 
@@ -317,7 +303,7 @@ TEST_F(SweepEventsTest, SiteAddedAtAnAppliedCircleEvent) {
     std::vector<point> sites{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}};
     load_sites(sites);
     alg_set_sweep(0.5);
-    double x = schedule_of(CIRCLE).at(0)->x;
+    double x = schedule_nodes_of(CIRCLE).at(0)->x;
     alg_set_sweep(x);
     ASSERT_EQ(alg_get_last_event()->type, CIRCDONE);
     ASSERT_EQ(alg_add_site(x, y), 0);
@@ -347,7 +333,7 @@ TEST_F(SweepEventsTest, SiteAddedAtAnAppliedCircleEvent) {
 TEST_F(SweepEventsTest, DeletingAPassedSiteIsRefused) {
   load_sites({{0.2, 0.5}, {0.5, 0.3}, {0.7, 0.6}});
   alg_set_sweep(0.6);
-  node *passed = schedule_of(SITE)[1];
+  node *passed = schedule_nodes_of(SITE)[1];
   ASSERT_NE(passed->link, nullptr);
   std::vector<std::string> before = engine_state();
   CaptureStderr();

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <random>
 
-#include "stk.h"
 #include "sweep_support.h"
 
 namespace {
@@ -39,19 +38,6 @@ std::vector<double> walk(const std::vector<double> &events, int steps, unsigned 
   return positions;
 }
 
-void expect_back_at_start() {
-  EXPECT_EQ(alg_get_last_event(), nullptr);
-  EXPECT_EQ(alg_get_pfront(), nullptr);
-  EXPECT_EQ(alg_get_edges(), nullptr);
-  EXPECT_EQ(istkcur, 0);
-  EXPECT_EQ(estkcur, 0);
-  EXPECT_EQ(nstkcur, 0);
-  for (node *n = alg_get_sched(); n; n = n->next) {
-    EXPECT_EQ(n->type, SITE) << "at x " << n->x;
-    EXPECT_EQ(n->link, nullptr) << "at x " << n->x;
-  }
-}
-
 // Walks the sweep over the sites, keeping the state after every move, then
 // compares each with a fresh engine's. Reports the first difference only:
 // later ones follow from it.
@@ -72,7 +58,7 @@ void expect_reversible(const std::vector<point> &sites, int steps, unsigned seed
     states.push_back(engine_state());
     arrived_forwards.push_back(forwards);
   }
-  expect_back_at_start();
+  EXPECT_EQ(applied_remains(), "") << "back at the start";
 
   for (size_t i = 0; i < positions.size(); i++) {
     std::string difference =

@@ -16,10 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "error.h"
-
-// From stk_test.cpp.
-bool low_memory_supported();
-void exhaust_memory();
+#include "memory.h"
+#include "text.h"
+#include "tree_order.h"
 
 namespace {
 
@@ -39,12 +38,6 @@ node *make(double key, int32_t subkey = 0) {
   return n;
 }
 
-std::string hex(const void *p) {
-  char text[32];
-  snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
-  return text;
-}
-
 void in_order(node *n, std::vector<node *> &out) {
   if (!n)
     return;
@@ -54,36 +47,16 @@ void in_order(node *n, std::vector<node *> &out) {
 }
 
 // Checks the tree and its list against each other and the order, and gives
-// the records in list order.
+// the records in order.
 std::vector<node *> check(node *root) {
-  std::vector<node *> tree;
-  in_order(root, tree);
-  std::vector<node *> list;
-  if (root) {
-    node *first = root;
-    while (first->prev)
-      first = first->prev;
-    for (node *n = first; n; n = n->next) {
-      if (n->next) {
-        EXPECT_EQ(n->next->prev, n);
-      }
-      list.push_back(n);
-      if (list.size() > tree.size() + 1)
-        break;
-    }
-  }
-  EXPECT_EQ(list, tree) << "list and tree disagree";
-  for (size_t i = 1; i < list.size(); i++) {
-    const node *a = list[i - 1], *b = list[i];
-    EXPECT_TRUE(a->key < b->key || (a->key == b->key && a->subkey < b->subkey))
-        << "out of order at " << i << ": " << a->key << "/" << a->subkey << " then " << b->key
-        << "/" << b->subkey;
-  }
-  for (node *n : list) {
+  EXPECT_EQ(tree_order_fault(root, tree_leftmost(root)), "");
+  std::vector<node *> records;
+  in_order(root, records);
+  for (node *n : records) {
     EXPECT_EQ(n->type, 77);
     EXPECT_EQ(n->link, n);
   }
-  return list;
+  return records;
 }
 
 std::vector<int32_t> subkeys(const std::vector<node *> &list) {

@@ -16,8 +16,10 @@
 
 #include "alg_internal.h"
 #include "error.h"
+#include "record_lists.h"
 #include "stk.h"
 #include "sweep_support.h"
+#include "tree_order.h"
 
 namespace {
 struct bytes {
@@ -67,45 +69,16 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
   return v;
 }
 
-bool before(const node *a, const node *b) {
-  return a->key < b->key || (a->key == b->key && a->subkey < b->subkey);
-}
-
-// The tree under root holds exactly the list from head, in order.
-void check_tree(node *root, node *head, const char *which) {
-  std::vector<node *> path;
-  node *listed = head;
-  for (node *t = root; t || !path.empty();) {
-    if (t) {
-      path.push_back(t);
-      t = t->left;
-      continue;
-    }
-    t = path.back();
-    path.pop_back();
-    if (t != listed)
-      violated(which, t->key);
-    listed = listed->next;
-    t = t->right;
-  }
-  if (listed)
-    violated(which, listed->key);
-}
-
-void check_list(node *head, const char *which) {
-  if (head && head->prev)
-    violated(which);
-  for (node *n = head; n && n->next; n = n->next)
-    if (n->next->prev != n || !before(n, n->next))
-      violated(which, n->key);
+void check_order(const node *root, const node *head, const char *which) {
+  std::string fault = tree_order_fault(root, head);
+  if (!fault.empty())
+    violated((std::string(which) + ": " + fault).c_str());
 }
 
 void check_structure() {
   using namespace alg;
-  check_list(el, "schedule list out of order");
-  check_tree(es, el, "schedule tree differs from its list");
-  check_list(pl, "front list out of order");
-  check_tree(pf, pl, "front tree differs from its list");
+  check_order(es, el, "schedule");
+  check_order(pf, pl, "front");
 
   // Each edge's refs: the arcs that hold it, in the front, parked on the
   // edge stack, or taken out by an applied circle event.
@@ -192,17 +165,12 @@ void check_replay(bool forwards) {
 }
 
 node *nth_site(unsigned i) {
-  std::vector<node *> sites;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    if (n->type == SITE)
-      sites.push_back(n);
+  std::vector<node *> sites = schedule_nodes_of(SITE);
   return sites.empty() ? nullptr : sites[i % sites.size()];
 }
 
 node *nth_node(unsigned i) {
-  std::vector<node *> nodes;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    nodes.push_back(n);
+  std::vector<node *> nodes = schedule_nodes();
   return nodes.empty() ? nullptr : nodes[i % nodes.size()];
 }
 

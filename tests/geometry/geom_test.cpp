@@ -10,17 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "alg.h"
+#include "parabola_x.h"
 
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 const double unset = -777.0;
-
-// x of the front parabola with focus (fx, fy) and directrix x = L at height y.
-double parabola_x(double L, double fx, double fy, double y) {
-  double p = (L - fx) / 2;
-  return fx + p - (y - fy) * (y - fy) / (4 * p);
-}
 
 TEST(GeomClose, StrictlyLessThanOneHundredThousandthApart) {
   struct Case {

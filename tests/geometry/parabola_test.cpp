@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "parabola_x.h"
+
 namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
@@ -102,8 +104,7 @@ void expect_on_curve(const Pixels &p, int fx, int fy, int64_t dist) {
 
 // Nearest pixel column of the curve at row y (relative to the focus).
 int curve_x(int fx, int fy, int64_t dist, int y) {
-  const double dy = double(y) - fy;
-  return int(std::lround(fx + dist / 2.0 - dy * dy / (2.0 * dist)));
+  return int(std::lround(parabola_x(double(fx) + dist, fx, fy, y)));
 }
 
 TEST(ParabolaWalk, FollowsTheCurveForVariedShapes) {

@@ -1,6 +1,7 @@
 // End to end: webspawn starts the viewer on display 0 of 127.0.0.1, served by
 // Xvfb over TCP, reports success, and leaves the viewer running there.
 #include "launch.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros such as None that would clash.
@@ -11,11 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <net/if.h>
 #include <sched.h>
-#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -41,13 +40,6 @@ bool use_private_network() {
   if (sock >= 0)
     close(sock);
   return up;
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // True once a top-level window of class window_class is on the display.
@@ -116,7 +108,7 @@ protected:
       if (got == 1)
         number += c;
     close(ready[0]);
-    ASSERT_EQ(number, "0") << "Xvfb did not come up on display 0:\n" << slurp(log);
+    ASSERT_EQ(number, "0") << "Xvfb did not come up on display 0:\n" << read_file(log);
   }
 
   std::string dir;

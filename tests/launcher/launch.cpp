@@ -7,17 +7,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "text.h"
 
 extern char **environ;
 
@@ -118,13 +118,6 @@ Launch start_launcher(const std::vector<std::string> &args, const char *host,
   return launch;
 }
 
-static std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 Result finish_launcher(const Launch &launch) {
   Result result;
   int status = 0;
@@ -134,8 +127,8 @@ Result finish_launcher(const Launch &launch) {
   while (got < 0 && errno == EINTR);
   if (got == launch.pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
-  result.out = slurp(launch.out_path);
-  result.err = slurp(launch.err_path);
+  result.out = read_file(launch.out_path);
+  result.err = read_file(launch.err_path);
   return result;
 }
 

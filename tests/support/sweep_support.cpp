@@ -1,3 +1,5 @@
+// Point sets, engine runs, Voronoi vertices and state snapshots for the
+// sweep tests (see sweep_support.h).
 #include "sweep_support.h"
 
 #include <algorithm>
@@ -205,6 +207,24 @@ std::vector<std::string> engine_state() {
     lines.push_back(format("edge %d: kind %d refs %d (%a, %a) (%a, %a) line (%a, %a) %a", i,
                            e->kind, e->refs, e->x0, e->y0, e->x1, e->y1, e->a, e->b, e->c));
   return lines;
+}
+
+std::string applied_remains() {
+  if (alg_get_last_event())
+    return "a last event";
+  if (alg_get_pfront())
+    return "a front";
+  if (alg_get_edges())
+    return "an edge";
+  if (istkcur || estkcur || nstkcur)
+    return format("undo records: int %d, edge %d, node %d", istkcur, estkcur, nstkcur);
+  for (node *n = alg_get_sched(); n; n = n->next) {
+    if (n->type != SITE)
+      return format("a circle event at x %.17g", n->x);
+    if (n->link)
+      return format("the arc of the site (%.17g, %.17g)", n->x, n->y);
+  }
+  return "";
 }
 
 std::string state_difference(const std::vector<std::string> &got,

@@ -58,6 +58,11 @@ std::vector<std::pair<const char *, std::vector<point>>> degenerate_families();
 // edges with their ends, the undo stack depths and the replay position.
 std::vector<std::string> engine_state();
 
+// What shows that the sweep has applied something and not undone it (a
+// front, an edge, an undo record, a circle event, a site's arc); "" when
+// nothing is applied, as after a reset or a sweep back before every site.
+std::string applied_remains();
+
 // The first line where two states differ, or "" when they are equal.
 std::string state_difference(const std::vector<std::string> &got,
                              const std::vector<std::string> &want);

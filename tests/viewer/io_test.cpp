@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "alg.h"
 #include "error.h"
+#include "text.h"
 
 namespace {
 
@@ -76,12 +76,7 @@ protected:
     std::ofstream(path(name), std::ios::binary) << content;
     return path(name);
   }
-  std::string get(const std::string &name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string get(const std::string &name) const { return read_file(path(name)); }
   // Reads `content` as a point file and returns what io_read_points printed.
   std::string load(const std::string &content, int expect_result = 0) {
     const std::string file = put(content);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
 #include "x11_harness.h"
 
 using namespace x11;

@@ -1,6 +1,7 @@
 #include "x11_harness.h"
 
 #include "private_xvfb.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace x11 {
@@ -376,13 +376,6 @@ bool has_wm_delete(Window w) {
     XFree(protocols);
   }
   return found;
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 } // namespace x11

@@ -89,6 +89,4 @@ bool wait_bell(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 void send_wm_delete(Window w);
 bool has_wm_delete(Window w);
 
-std::string read_file(const std::string &path);
-
 } // namespace x11
