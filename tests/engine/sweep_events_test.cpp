@@ -209,7 +209,7 @@ TEST_F(SweepEventsTest, TheHighestArcsKeyRisesWithTheArcBelow) {
   for (double position : {0.5, 5.0}) {
     SCOPED_TRACE(position);
     alg_set_sweep(position);
-    std::vector<node *> arcs = front();
+    std::vector<node *> arcs = front_arcs();
     ASSERT_EQ(arcs.size(), 3u);
     for (size_t i = 1; i < arcs.size(); i++)
       EXPECT_TRUE(arcs[i - 1]->key < arcs[i]->key ||
@@ -217,7 +217,7 @@ TEST_F(SweepEventsTest, TheHighestArcsKeyRisesWithTheArcBelow) {
           << "arc " << i;
   }
   // By then the breakpoint below the highest arc lies above 1.1.
-  std::vector<node *> arcs = front();
+  std::vector<node *> arcs = front_arcs();
   EXPECT_GT(arcs[1]->key, 1.1);
   EXPECT_EQ(arcs[2]->key, arcs[1]->key);
 }
