@@ -120,5 +120,37 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*dismiss.bottom: ChainBottom"),
     L("*top: ChainTop"),
     L("*bottom: ChainTop"),
+    // Stepping, Play and the status line; the bindings added to the specified ones.
+    L("*eventColor: Magenta3"),
+    L("*playSeconds: 8"),
+    L("*pauseLabel: Pause"),
+    L("*moreBaseTranslations:#override\\n <Key>Right: do-next()\\n <Key>Left: do-previous()\\n "
+      "<Key>Home: do-home()\\n <Key>End: do-end()\\n <Key>space: do-play()"),
+    L("*simple.moreTranslations:#override\\n Shift<Btn1Down>: do-clear()"),
+    L("*scrollbar.moreTranslations:#override\\n <Btn1Down>: do-thumb-press()\\n <Btn1Motion>: "
+      "do-thumb-drag()"),
+    L("*Form.Text.translations:#override\\n <Btn4Down>: scroll-one-line-down() "
+      "scroll-one-line-down() scroll-one-line-down()\\n <Btn5Down>: scroll-one-line-up() "
+      "scroll-one-line-up() scroll-one-line-up()"),
+    L("*prevButton.label: Previous"),
+    L("*prevButton.fromHoriz: resetButton"),
+    L("*nextButton.label: Next"),
+    L("*nextButton.fromHoriz: prevButton"),
+    L("*playButton.label: Play"),
+    L("*playButton.fromHoriz: nextButton"),
+    L("*playButton.resizable: True"),
+    L("*status.fromVert: scrollbar"),
+    L("*status.width: 552"),
+    L("*status.justify: left"),
+    L("*status.resize: False"),
+    L("*status.borderWidth: 0"),
+    L("*status.background: CadetBlue2"),
+    L("*status.top: ChainBottom"),
+    L("*status.bottom: ChainBottom"),
+    L("*status.left: ChainLeft"),
+    L("*status.right: ChainRight"),
+    L("*viewMenu.queue.label: Event Queue"),
+    L("*viewMenu.thick.label: Thick Lines"),
+    L("*status.font: 6x13"),
     nullptr,
 };

@@ -9,6 +9,15 @@
 // "<name>: cannot open file" recorded by error_set) when it cannot be opened.
 int io_read_points(const char *name);
 
+// What the last io_read_points made of its file, for the status line.
+struct io_read_report {
+  int sites;             // lines that gave a site (a duplicate included)
+  int skipped;           // lines that gave none (blank lines and comments aside)
+  int first_skipped;     // number of the first of them, from 1; 0 when none
+  const char *first_why; // why it was skipped
+};
+extern io_read_report io_last_read;
+
 // Writes the engine's sites, in schedule order, to the file `name` (created or
 // truncated) after a three-line comment header. Returns 0, or -1 (with
 // "<name>: cannot open file" recorded) when the file cannot be opened.

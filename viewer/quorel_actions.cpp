@@ -64,10 +64,13 @@ void DoPoint(Widget, XEvent *event, String *, Cardinal *) {
   double x, y;
   if (!event_point(event, x, y))
     return;
-  if (x < (double)sweep)
+  if (x < (double)sweep) {
     ring();
-  else if (alg_add_site(x, y) != 0)
+    status_message("can't add a site behind the sweep line");
+  } else if (alg_add_site(x, y) != 0) {
+    status_message(error_get());
     error_clear();
+  }
   refresh();
 }
 
@@ -77,6 +80,7 @@ void DoClear(Widget, XEvent *event, String *, Cardinal *) {
     return;
   if (x < (double)sweep) {
     ring();
+    status_message("can't remove a site behind the sweep line");
   } else {
     double distance = 0.0;
     node *site = alg_closest_site(x, y, &distance);
@@ -84,6 +88,7 @@ void DoClear(Widget, XEvent *event, String *, Cardinal *) {
       int pixels = (int)(distance * (double)bigdim + 0.5);
       // The engine keeps a site whose event the sweep has already applied.
       if (2 * pixels < removal_diameter && alg_delete_site(site) != 0) {
+        status_message(error_get());
         error_clear();
         ring();
       }
@@ -120,6 +125,8 @@ void DoRand(Widget w, XEvent *, String *, Cardinal *) {
 }
 
 void DoReset(Widget, XtPointer, XtPointer) {
+  pause_play();
+  status_message(nullptr);
   alg_reset();
   sweep = 0.0f;
   refresh();
@@ -150,6 +157,7 @@ void DoCircles(Widget, XEvent *, String *, Cardinal *) {
 
 // The scroll callback's data is an integer carried in the pointer.
 void DoScroll(Widget, XtPointer, XtPointer call_data) {
+  pause_play();
   long position = (long)call_data;
   int step = position < 0 ? 1 : -1;
   sweep = (float)((double)sweep + (double)step / (double)width);
@@ -165,6 +173,7 @@ void DoScroll(Widget w, XEvent *, String *params, Cardinal *count) {
 
 // The jump callback's data points to the thumb's top as a float.
 void DoJump(Widget, XtPointer, XtPointer call_data) {
+  pause_play();
   float fraction = *static_cast<float *>(call_data);
   sweep = (float)((double)fraction * (double)wfac);
   update();

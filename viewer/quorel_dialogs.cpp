@@ -5,6 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xaw/Dialog.h>
 
+#include <string>
+
+#include "error.h"
 #include "io.h"
 #include "quorel_state.h"
 
@@ -90,13 +93,34 @@ void DoCancel(Widget, XEvent *, String *, Cardinal *) {
   XtCallCallbacks(input_cancel, XtNcallback, nullptr);
 }
 
+// The status line says what became of the file; a failure's message is the
+// one also written to standard error.
 void DoLoad(Widget, XtPointer, XtPointer) {
-  io_read_points(XawDialogGetValueString(input_dialog));
+  const char *name = XawDialogGetValueString(input_dialog);
+  if (io_read_points(name) != 0) {
+    status_message(error_get());
+    error_clear();
+  } else {
+    std::string text = "loaded " + std::to_string(io_last_read.sites) +
+                       (io_last_read.sites == 1 ? " site from " : " sites from ") + name;
+    if (io_last_read.skipped > 0)
+      text +=
+          "; " + std::to_string(io_last_read.skipped) +
+          (io_last_read.skipped == 1 ? " line skipped (line " : " lines skipped (first: line ") +
+          std::to_string(io_last_read.first_skipped) + ", " + io_last_read.first_why + ")";
+    status_message(text.c_str());
+  }
   refresh();
 }
 
 void DoSave(Widget, XtPointer, XtPointer) {
-  io_write_points(XawDialogGetValueString(input_dialog));
+  const char *name = XawDialogGetValueString(input_dialog);
+  if (io_write_points(name) != 0) {
+    status_message(error_get());
+    error_clear();
+  } else {
+    status_message((std::string("saved to ") + name).c_str());
+  }
 }
 
 void dialogs_install(Widget dialog_text) {

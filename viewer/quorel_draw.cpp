@@ -10,12 +10,18 @@
 #include "alg.h"
 #include "geom.h"
 #include "parabola.h"
+#include "queries.h"
 #include "quorel_state.h"
 
 namespace {
 
 constexpr int batch_size = 32;
 constexpr int min_points = 4096;
+// Sites are discs of 7 pixels, 11 with thick lines; the ring around the
+// site of the event just applied leaves a gap of 2 pixels.
+constexpr int site_size = 7, thick_site_size = 11;
+// Pending events as ticks this long, standing on the bottom edge.
+constexpr int tick_length = 8;
 
 // The X protocol carries coordinates as 16-bit numbers; anything beyond
 // would wrap around into the window. Lines are cut to this box first.
@@ -101,9 +107,66 @@ void draw_front_arc(const node *arc, double S) {
     points.resize(need);
   int n = parabola((int)xa, (int)ya, (int)xb, (int)yb, (int)FX, (int)FY, (int)S, points.data(),
                    (int)points.size());
-  if (n > 0)
+  if (n <= 0)
+    return;
+  if (!thick_lines) {
     XDrawPoints(display, pixmap, gcpfront, reinterpret_cast<XPoint *>(points.data()), n,
                 CoordModeOrigin);
+    return;
+  }
+  // Thick: each pixel of the arc becomes a 3 x 3 square around it.
+  static std::vector<XRectangle> squares;
+  squares.resize((size_t)n);
+  for (int i = 0; i < n; i++)
+    squares[(size_t)i] =
+        XRectangle{(short)(points[(size_t)i].x - 1), (short)(points[(size_t)i].y - 1), 3, 3};
+  XFillRectangles(display, pixmap, gcpfront, squares.data(), n);
+}
+
+// A circle outline of world centre (cx, cy) and radius r, when it can show.
+void draw_circle(GC gc, double cx, double cy, double r) {
+  double x = P(cx - r), y = P(cy - r), d = P(2 * r);
+  if (circle_visible(x, y, d))
+    XDrawArc(display, pixmap, gc, (int)x, (int)y, (unsigned)d, (unsigned)d, 0, 23040);
+}
+
+// The event just applied, in the event colour: a ring around the site of a
+// site event; the circle of a circle event with a dot on its centre, the new
+// Voronoi vertex.
+void draw_last_event() {
+  const node *event = alg_last_applied();
+  if (!event)
+    return;
+  alg_event_effect effect = alg_effect_of(event);
+  int size = thick_lines ? thick_site_size : site_size;
+  if (effect.effect == EFFECT_VANISH) {
+    draw_circle(gcevent, effect.vertex_x, effect.vertex_y, event->radius);
+    double vx = P(effect.vertex_x), vy = P(effect.vertex_y);
+    if (fits16(vx - size) && fits16(vy - size))
+      XFillArc(display, pixmap, gcevent, (int)vx - size / 2, (int)vy - size / 2, (unsigned)size,
+               (unsigned)size, 0, 23040);
+    return;
+  }
+  double sx = P(event->x), sy = P(event->y);
+  int ring = size + 8;
+  if (fits16(sx - ring) && fits16(sy - ring))
+    XDrawArc(display, pixmap, gcevent, (int)sx - ring / 2, (int)sy - ring / 2, (unsigned)ring,
+             (unsigned)ring, 0, 23040);
+}
+
+// Pending events as ticks on the bottom edge: sites in the site colour,
+// circle events in the circle colour.
+void draw_queue_ticks() {
+  const node *last = alg_get_last_event();
+  for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next) {
+    if (n->type != SITE && n->type != CIRCLE)
+      continue;
+    double x = P(n->x);
+    if (x < 0 || x >= (double)width)
+      continue;
+    GC gc = n->type == SITE ? gcpoint : gccircle;
+    XDrawLine(display, pixmap, gc, (int)x, (int)height - 1, (int)x, (int)height - 1 - tick_length);
+  }
 }
 
 } // namespace
@@ -125,9 +188,11 @@ void refresh() {
   };
   for (node *n = alg_get_sched(); n; n = n->next) {
     if (n->type == SITE) {
-      double x = P(n->x) - 3, y = P(n->y) - 3;
+      int size = thick_lines ? thick_site_size : site_size;
+      double x = P(n->x) - size / 2, y = P(n->y) - size / 2;
       if (fits16(x) && fits16(y))
-        sites[nsites++] = XArc{(short)x, (short)y, 7, 7, 0, 23040};
+        sites[nsites++] =
+            XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040};
       if (nsites == batch_size)
         flush_sites();
     } else if (n->type == CIRCLE) {
@@ -153,13 +218,18 @@ void refresh() {
     for (node *arc = first_arc; arc; arc = arc->next)
       draw_front_arc(arc, S);
 
+  draw_last_event();
+  if (draw_queue)
+    draw_queue_ticks();
   draw_segment(gcsweep, S, 2, S, (double)height - 2);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
+  status_refresh();
 }
 
 void update() {
   alg_set_sweep((double)sweep);
+  status_message(nullptr);
   refresh();
 }
 

@@ -9,6 +9,7 @@
 #include <X11/Xaw/Command.h>
 #include <X11/Xaw/Dialog.h>
 #include <X11/Xaw/Form.h>
+#include <X11/Xaw/Label.h>
 #include <X11/Xaw/MenuButton.h>
 #include <X11/Xaw/Scrollbar.h>
 #include <X11/Xaw/Simple.h>
@@ -46,21 +47,57 @@ XrmOptionDescRec options[] = {
         S("XtDefaultForeground")                                                                   \
   }
 XtResource resources[] = {
-    RES("edgeColor", "EdgeColor", edge),       RES("pfrontColor", "PfrontColor", pfront),
-    RES("circleColor", "CircleColor", circle), RES("sweepColor", "SweepColor", sweep),
+    RES("edgeColor", "EdgeColor", edge),
+    RES("pfrontColor", "PfrontColor", pfront),
+    RES("circleColor", "CircleColor", circle),
+    RES("sweepColor", "SweepColor", sweep),
     RES("pointColor", "PointColor", point),
+    {S("eventColor"), S("EventColor"), S(XtRPixel), sizeof(Pixel), offsetof(app_resources, event),
+     S(XtRString), S("Magenta3")},
+    {S("playSeconds"), S("PlaySeconds"), S(XtRFloat), sizeof(float),
+     offsetof(app_resources, play_seconds), S(XtRString), S("8")},
+    {S("pauseLabel"), S("PauseLabel"), S(XtRString), sizeof(String),
+     offsetof(app_resources, pause_label), S(XtRString), S("Pause")},
 };
 #undef RES
 
 #define ACTION(name, proc)                                                                         \
   { S(name), static_cast<XtActionProc>(proc) }
 XtActionsRec actions_table[] = {
-    ACTION("do-expose", DoExpose), ACTION("do-resize", DoResize), ACTION("do-point", DoPoint),
-    ACTION("do-clear", DoClear),   ACTION("do-rand", DoRand),     ACTION("do-load", DoPopLoad),
-    ACTION("do-save", DoPopSave),  ACTION("do-accept", DoAccept), ACTION("do-cancel", DoCancel),
-    ACTION("do-edges", DoEdges),   ACTION("do-pfront", DoPFront), ACTION("do-circles", DoCircles),
-    ACTION("do-scroll", DoScroll), ACTION("do-jump", DoJump),     ACTION("do-reset", DoReset),
+    ACTION("do-expose", DoExpose),
+    ACTION("do-resize", DoResize),
+    ACTION("do-point", DoPoint),
+    ACTION("do-clear", DoClear),
+    ACTION("do-rand", DoRand),
+    ACTION("do-load", DoPopLoad),
+    ACTION("do-save", DoPopSave),
+    ACTION("do-accept", DoAccept),
+    ACTION("do-cancel", DoCancel),
+    ACTION("do-edges", DoEdges),
+    ACTION("do-pfront", DoPFront),
+    ACTION("do-circles", DoCircles),
+    ACTION("do-scroll", DoScroll),
+    ACTION("do-jump", DoJump),
+    ACTION("do-reset", DoReset),
     ACTION("do-quit", DoQuit),
+    // Apply the next pending event (Right, the Next button).
+    ACTION("do-next", DoNext),
+    // Undo the last applied event (Left, the Previous button).
+    ACTION("do-previous", DoPrevious),
+    // Sweep line back to 0, before every event (Home).
+    ACTION("do-home", DoHome),
+    // Sweep line past the last event: the finished diagram (End).
+    ACTION("do-end", DoEnd),
+    // Start or pause the animated sweep (space, the Play button).
+    ACTION("do-play", DoPlay),
+    // Button 1 on the scrollbar: takes the thumb, or steps as before.
+    ACTION("do-thumb-press", DoThumbPress),
+    // Button 1 moved with the thumb taken: drags it.
+    ACTION("do-thumb-drag", DoThumbDrag),
+    // Toggle the ticks of the pending events (View, Event Queue).
+    ACTION("do-queue", DoQueue),
+    // Toggle 3-pixel lines and larger sites (View, Thick Lines).
+    ACTION("do-thick", DoThick),
 };
 #undef ACTION
 
@@ -133,6 +170,33 @@ void override_keys(Widget w, const std::string &table) {
   XtOverrideTranslations(w, XtParseTranslationTable(table.c_str()));
 }
 
+// The bindings of a translation table text without its directive line, to
+// be appended to another table.
+std::string bindings_of(const std::string &table) {
+  size_t start = table.find_first_not_of(" \t");
+  if (start != std::string::npos && table[start] == '#') {
+    size_t end = table.find('\n', start);
+    return end == std::string::npos ? std::string() : table.substr(end + 1);
+  }
+  return table;
+}
+
+// Bindings added after the specified ones: each widget's own
+// "moreTranslations" are merged on top of its translations, so the
+// specified tables stay as they are.
+void add_more_translations(Widget w) {
+  if (XtIsWidget(w) && !XtIsShell(w))
+    override_keys(w, resource_string(w, "moreTranslations", "MoreTranslations"));
+  if (XtIsWidget(w))
+    for (Cardinal i = 0; i < w->core.num_popups; i++)
+      add_more_translations(w->core.popup_list[i]);
+  if (XtIsComposite(w)) {
+    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+    for (Cardinal i = 0; i < c->composite.num_children; i++)
+      add_more_translations(c->composite.children[i]);
+  }
+}
+
 // The widget-specific translation lines can keep the global keys from a
 // widget: in the dialog's text field Ctrl-l and Ctrl-s did nothing and the
 // text widget's own Ctrl-s and Ctrl-r started its search. Every widget gets
@@ -164,7 +228,7 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
 // A panel as wide as its longest line, instead of the narrow width the
 // shells get from the resources. A text taller than its window gets its
 // vertical scrollbar for good: this toolkit does not add one when needed.
-void size_panel(Widget shell, Widget form, Widget text, const char *str, int lines) {
+void size_panel(Widget shell, Widget form, Widget text, const char *str, int lines, bool whole) {
   XFontStruct *font = nullptr;
   Position lm = 0, rm = 0, tm = 0, bm = 0;
   Dimension tb = 0, fb = 0, th = 0;
@@ -185,6 +249,11 @@ void size_panel(Widget shell, Widget form, Widget text, const char *str, int lin
   Widget sink = nullptr;
   XtVaGetValues(text, XtNtextSink, &sink, nullptr);
   int text_height = sink ? XawTextSinkMaxHeight(sink, lines) : lines * 14;
+  // About is short enough to show whole: its last line needs no scrolling.
+  if (whole && text_height + tm + bm > th) {
+    th = (Dimension)(text_height + tm + bm);
+    XtVaSetValues(text, XtNheight, th, nullptr);
+  }
   if (text_height + tm + bm > th) {
     XtVaSetValues(text, XtNscrollVertical, XawtextScrollAlways, nullptr);
     // The toolkit makes room for the scrollbar by widening the left margin.
@@ -204,6 +273,7 @@ struct panel {
   const char *entry, *shell, *form, *text;
   const char *str;
   int lines;
+  bool whole; // taller than the other panels, so that no line needs scrolling
   Widget *shell_w, *form_w, *text_w, *dismiss_w;
 };
 
@@ -213,7 +283,7 @@ void make_panel(const panel &p) {
   *p.form_w = create(p.form, formWidgetClass, *p.shell_w);
   *p.text_w = create(p.text, asciiTextWidgetClass, *p.form_w);
   XtVaSetValues(*p.text_w, XtNstring, p.str, XtNlength, (int)std::strlen(p.str), nullptr);
-  size_panel(*p.shell_w, *p.form_w, *p.text_w, p.str, p.lines);
+  size_panel(*p.shell_w, *p.form_w, *p.text_w, p.str, p.lines, p.whole);
   XtPopdownIDRec *record = static_cast<XtPopdownIDRec *>(std::malloc(sizeof(XtPopdownIDRec)));
   if (record == nullptr)
     error_fatal("malloc returned zero");
@@ -261,10 +331,12 @@ void setup() {
   gccircle = make_gc(appResources.circle);
   gcsweep = make_gc(appResources.sweep);
   gcpoint = make_gc(appResources.point);
+  gcevent = make_gc(appResources.event);
 
   load_bitmaps();
-  for (menu_row &row : view_menu)
-    set_check(row.widget, 1);
+  const int *view_flags[5] = {&draw_edges, &draw_pfront, &draw_circles, &draw_queue, &thick_lines};
+  for (int i = 0; i < 5; i++)
+    set_check(view_menu[i].widget, *view_flags[i]);
   refresh();
 }
 
@@ -314,12 +386,12 @@ XtAppContext quorel_start(int argc, char **argv) {
       XtCreatePopupShell("infoMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
   infoButton_widget = create("infoButton", menuButtonWidgetClass, parent_widget);
   const panel panels[3] = {
-      {"about", "about_shell", "about_form", "about_text", about_str, about_lines, &about_shell,
-       &about_form, &about_text, &about_dismiss},
+      {"about", "about_shell", "about_form", "about_text", about_str, about_lines, true,
+       &about_shell, &about_form, &about_text, &about_dismiss},
       {"explain", "explain_shell", "explain_form", "explain_text", explain_str, explain_lines,
-       &explain_shell, &explain_form, &explain_text, &explain_dismiss},
-      {"pcode", "pcode_shell", "pcode_form", "pcode_text", pcode_str, pcode_lines, &pcode_shell,
-       &pcode_form, &pcode_text, &pcode_dismiss},
+       false, &explain_shell, &explain_form, &explain_text, &explain_dismiss},
+      {"pcode", "pcode_shell", "pcode_form", "pcode_text", pcode_str, pcode_lines, false,
+       &pcode_shell, &pcode_form, &pcode_text, &pcode_dismiss},
   };
   for (const panel &p : panels)
     make_panel(p);
@@ -330,11 +402,28 @@ XtAppContext quorel_start(int argc, char **argv) {
   scroll_widget = create("scrollbar", scrollbarWidgetClass, parent_widget);
   XtAddCallback(scroll_widget, XtNscrollProc, DoScroll, nullptr);
   XtAddCallback(scroll_widget, XtNjumpProc, DoJump, nullptr);
+  // Stepping buttons after Reset and the status line under the scrollbar.
+  prevButton_widget = create("prevButton", commandWidgetClass, parent_widget);
+  XtAddCallback(prevButton_widget, XtNcallback, DoPrevious, nullptr);
+  nextButton_widget = create("nextButton", commandWidgetClass, parent_widget);
+  XtAddCallback(nextButton_widget, XtNcallback, DoNext, nullptr);
+  playButton_widget = create("playButton", commandWidgetClass, parent_widget);
+  XtAddCallback(playButton_widget, XtNcallback, DoPlay, nullptr);
+  // Two lines from the start: the label takes its height from its first
+  // text and keeps it.
+  status_widget =
+      XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel, " \n ", nullptr);
 
   Widget dialog_text = XtNameToWidget(input_dialog, "value");
-  spread_global_keys(
-      top_widget, resource_string(top_widget, "baseTranslations", "Translations"), dialog_text,
-      dialog_text ? resource_string(dialog_text, "translations", "Translations") : std::string());
+  std::string global = resource_string(top_widget, "baseTranslations", "Translations");
+  std::string more =
+      bindings_of(resource_string(top_widget, "moreBaseTranslations", "Translations"));
+  if (!more.empty())
+    global += "\n" + more;
+  spread_global_keys(top_widget, global, dialog_text,
+                     dialog_text ? resource_string(dialog_text, "translations", "Translations")
+                                 : std::string());
+  add_more_translations(top_widget);
 
   XtRealizeWidget(top_widget);
   for (Widget shell : {input_shell, about_shell, explain_shell, pcode_shell})

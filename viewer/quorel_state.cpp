@@ -23,8 +23,10 @@ Pixmap pixmap;
 float sweep = 0.0f;
 
 int draw_edges = 1, draw_pfront = 1, draw_circles = 1;
+int draw_queue = 0, thick_lines = 0;
 
 GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
+GC gcevent;
 
 Pixmap check_icon, empty_icon;
 
@@ -36,6 +38,7 @@ Widget parent_widget;
 Widget fileButton_widget, fileMenu_widget, viewButton_widget, viewMenu_widget;
 Widget infoButton_widget, infoMenu_widget;
 Widget resetButton_widget, simple_widget, scroll_widget;
+Widget prevButton_widget, nextButton_widget, playButton_widget, status_widget;
 Widget about_shell, about_form, about_text, about_dismiss;
 Widget explain_shell, explain_form, explain_text, explain_dismiss;
 Widget pcode_shell, pcode_form, pcode_text, pcode_dismiss;
@@ -46,10 +49,9 @@ menu_row file_menu[3] = {
     {DoQuit, "quit", nullptr},
 };
 
-menu_row view_menu[3] = {
-    {DoEdges, "edges", nullptr},
-    {DoPFront, "pfront", nullptr},
-    {DoCircles, "circles", nullptr},
+menu_row view_menu[5] = {
+    {DoEdges, "edges", nullptr}, {DoPFront, "pfront", nullptr}, {DoCircles, "circles", nullptr},
+    {DoQueue, "queue", nullptr}, {DoThick, "thick", nullptr},
 };
 
 dialog_row dialogs[2] = {

@@ -22,13 +22,22 @@ extern Pixmap pixmap;
 extern float sweep;
 
 extern int draw_edges, draw_pfront, draw_circles;
+// Further view flags, both initially 0: ticks for the pending events along
+// the bottom edge, and 3-pixel lines with larger sites for projectors. Set
+// by DoQueue and DoThick.
+extern int draw_queue, thick_lines;
 
 extern GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
+// The event just applied (eventColor); made by setup.
+extern GC gcevent;
 
 extern Pixmap check_icon, empty_icon;
 
 struct app_resources {
   Pixel edge, pfront, circle, sweep, point;
+  Pixel event;        // the highlight of the event just applied
+  float play_seconds; // time Play takes to cross the square
+  String pause_label; // the Play button's label while playing
 };
 extern app_resources appResources;
 
@@ -38,6 +47,8 @@ extern Widget parent_widget;
 extern Widget fileButton_widget, fileMenu_widget, viewButton_widget, viewMenu_widget;
 extern Widget infoButton_widget, infoMenu_widget;
 extern Widget resetButton_widget, simple_widget, scroll_widget;
+// The stepping buttons after Reset and the status line under the scrollbar.
+extern Widget prevButton_widget, nextButton_widget, playButton_widget, status_widget;
 extern Widget about_shell, about_form, about_text, about_dismiss;
 extern Widget explain_shell, explain_form, explain_text, explain_dismiss;
 extern Widget pcode_shell, pcode_form, pcode_text, pcode_dismiss;
@@ -49,7 +60,7 @@ struct menu_row {
   Widget widget;
 };
 extern menu_row file_menu[3];
-extern menu_row view_menu[3];
+extern menu_row view_menu[5];
 
 // A dialog row: label, accept handler, the File entry that opens it.
 struct dialog_row {
@@ -94,6 +105,29 @@ void DoQuit(Widget, XEvent *, String *, Cardinal *);
 void set_check(Widget entry, int on);
 // Sets the scrollbar thumb's top (size unchanged) from a sweep position.
 void set_thumb(double top);
+
+// Stepping, playing and the status line (quorel_step.cpp).
+void DoNext(Widget, XtPointer, XtPointer);
+void DoNext(Widget, XEvent *, String *, Cardinal *);
+void DoPrevious(Widget, XtPointer, XtPointer);
+void DoPrevious(Widget, XEvent *, String *, Cardinal *);
+void DoHome(Widget, XEvent *, String *, Cardinal *);
+void DoEnd(Widget, XEvent *, String *, Cardinal *);
+void DoPlay(Widget, XtPointer, XtPointer);
+void DoPlay(Widget, XEvent *, String *, Cardinal *);
+void DoThumbPress(Widget, XEvent *, String *, Cardinal *);
+void DoThumbDrag(Widget, XEvent *, String *, Cardinal *);
+void DoQueue(Widget, XtPointer, XtPointer);
+void DoQueue(Widget, XEvent *, String *, Cardinal *);
+void DoThick(Widget, XtPointer, XtPointer);
+void DoThick(Widget, XEvent *, String *, Cardinal *);
+// Every other move of the sweep line stops Play first.
+void pause_play();
+// Shows a message (a file loaded, a refused click) in the status line until
+// the sweep line next moves; null takes the message away (update does).
+void status_message(const char *text);
+// Brings the status line up to date with the engine; called by refresh.
+void status_refresh();
 
 // Dialogs and panels (quorel_dialogs.cpp).
 void SetupDialog(Widget, XtPointer, XtPointer);

@@ -276,3 +276,39 @@ TEST_F(PointFiles, ReadAndWriteFailuresAfterOpeningAreReported) {
 }
 
 } // namespace
+
+// What the status line says after a load: sites taken, lines skipped, and
+// where and why the first skip happened.
+TEST_F(PointFiles, ReadReportCountsSitesAndNamesTheFirstSkippedLine) {
+  struct Case {
+    const char *what;
+    std::string content;
+    int sites, skipped, first;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"clean file", "# c\n0.1 0.1\n\n0.2 0.2\n", 2, 0, 0, ""},
+      {"words", "0.1 0.1\nhello\n0.2 0.2\nworld\n", 2, 2, 2, "not two numbers"},
+      {"out of the square first", "# c\n2 0.5\n0.5 x\n", 0, 2, 2, "outside the unit square"},
+      {"a long line keeps one line number for its pieces",
+       "0.5 0.5" + std::string(200, ' ') + "7 7\nbad\n", 1, 2, 1, "outside the unit square"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    alg_reset();
+    load(c.content);
+    EXPECT_EQ(io_last_read.sites, c.sites);
+    EXPECT_EQ(io_last_read.skipped, c.skipped);
+    EXPECT_EQ(io_last_read.first_skipped, c.first);
+    EXPECT_EQ(std::string(io_last_read.first_why), c.why);
+  }
+}
+
+TEST_F(PointFiles, ReadReportNamesSitesBehindTheSweep) {
+  alg_set_sweep(0.5);
+  load("0.2 0.2\n0.7 0.7\n");
+  EXPECT_EQ(io_last_read.sites, 1);
+  EXPECT_EQ(io_last_read.skipped, 1);
+  EXPECT_EQ(io_last_read.first_skipped, 1);
+  EXPECT_EQ(std::string(io_last_read.first_why), "behind the sweep line");
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -38,6 +39,7 @@ protected:
   process proc;
   Window top = 0, simple = 0, scrollbar = 0;
   Window file_button = 0, view_button = 0, info_button = 0, reset_button = 0;
+  Window previous_button = 0, next_button = 0, play_button = 0, status = 0;
 
   void SetUp() override {
     char tmpl[] = "/tmp/quorel_x11_XXXXXX";
@@ -58,37 +60,46 @@ protected:
     locate_widgets();
   }
 
-  // The main window's form holds four buttons in a row, the drawing area
-  // (the largest child) and the scrollbar (20 pixels thick).
+  // The main window's form holds seven buttons in a row (File, View, Info,
+  // Reset, Previous, Next, Play), the drawing area (the largest child), the
+  // scrollbar (20 pixels thick) and the status line under it.
   void locate_widgets() {
     std::vector<Window> form = children(top);
     ASSERT_EQ(form.size(), 1u);
     std::vector<Window> kids = children(form[0]);
-    ASSERT_EQ(kids.size(), 6u);
+    ASSERT_EQ(kids.size(), 10u);
     std::vector<std::pair<int, Window>> buttons;
-    int best_area = 0;
+    int best_area = 0, lowest = -1;
     for (Window w : kids) {
       int x, y, wd, ht;
       geometry(w, x, y, wd, ht);
       if (ht == 20 && wd > 100) {
         scrollbar = w;
-      } else if (wd * ht > 10000) {
+      } else if (wd > 100) {
         if (wd * ht > best_area) {
           best_area = wd * ht;
           simple = w;
+        }
+        if (y > lowest) {
+          lowest = y;
+          status = w;
         }
       } else {
         buttons.push_back({x, w});
       }
     }
-    ASSERT_EQ(buttons.size(), 4u);
+    ASSERT_EQ(buttons.size(), 7u);
     std::sort(buttons.begin(), buttons.end());
     file_button = buttons[0].second;
     view_button = buttons[1].second;
     info_button = buttons[2].second;
     reset_button = buttons[3].second;
+    previous_button = buttons[4].second;
+    next_button = buttons[5].second;
+    play_button = buttons[6].second;
     ASSERT_NE(simple, 0u);
     ASSERT_NE(scrollbar, 0u);
+    ASSERT_NE(status, simple);
   }
 
   void pointer_to(Window w, int x, int y) {
@@ -137,6 +148,12 @@ protected:
     pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
     ASSERT_EQ(sh("xdotool mouseup 1"), 0);
     ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, 10s));
+  }
+
+  static int button_width(Window button) {
+    int x, y, w, h;
+    geometry(button, x, y, w, h);
+    return w;
   }
 
   int width() {
@@ -360,10 +377,10 @@ TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
   const char *names[3] = {"edges", "front", "circles"};
   for (int row = 0; row < 3; row++) {
     rgb c = colours[row];
-    choose(view_button, row, 3);
+    choose(view_button, row, 5);
     wait_for(
         simple, [&](const image &i) { return i.count(c) == 0; }, names[row]);
-    choose(view_button, row, 3);
+    choose(view_button, row, 5);
     wait_for(
         simple, [&](const image &i) { return i.count(c) > 50; }, names[row]);
   }
@@ -531,11 +548,12 @@ TEST_F(Viewer, PanelsAreWideEnoughForTheirLines) {
     ASSERT_NE(shell, 0u) << shells[row];
     std::vector<Window> form = children(shell);
     ASSERT_EQ(form.size(), 1u);
+    // The text: 130 pixels high, or taller for About, which shows whole.
     Window text = 0;
     for (Window w : children(form[0])) {
       int x, y, wd, ht;
       geometry(w, x, y, wd, ht);
-      if (ht == 130)
+      if (ht == 130 || (row == 0 && ht > 130))
         text = w;
     }
     ASSERT_NE(text, 0u);
@@ -614,6 +632,235 @@ TEST_F(Viewer, ResizeKeepsTheScaleRule) {
   image bar = grab(scrollbar);
   EXPECT_EQ(bar.w, 302);
   EXPECT_NEAR(thumb(bar), 0.4 / 0.6 * 302, 3);
+}
+
+// The status line's two lines, as the viewer's font draws them.
+const char status_font[] = "6x13";
+std::string dot = " \xb7 ";
+
+// The worked example: three sites, each splitting the arc of the first, and
+// the circle event in which the first site's middle arc vanishes.
+const char *three = "0.1 0.5\n0.3 0.2\n0.4 0.8\n";
+
+TEST_F(Viewer, NextLandsOnEachEventsColumnAndNarratesIt) {
+  start();
+  write("three.txt", three);
+  load("three.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 55, 275) && disc_at(i, 165, 110); },
+      "the sites");
+  struct step {
+    int column;
+    std::string event, state;
+  };
+  const step steps[] = {
+      {55, "site event at (0.100, 0.500): the first arc of the front",
+       "sweep x = 0.100" + dot + "1 arc, 0 circle events pending, 0 edges"},
+      {165, "site event at (0.300, 0.200): splits the arc of (0.100, 0.500)",
+       "sweep x = 0.300" + dot + "3 arcs, 0 circle events pending, 1 edge"},
+      {220, "site event at (0.400, 0.800): splits the arc of (0.100, 0.500)",
+       "sweep x = 0.400" + dot + "5 arcs, 1 circle event pending, 2 edges"},
+      {396, "circle event: the arc of (0.100, 0.500) vanishes; a Voronoi vertex at (0.410, 0.490)",
+       "sweep x = 0.720" + dot + "4 arcs, 0 circle events pending, 3 edges"},
+  };
+  image before = grab(status);
+  for (const step &s : steps) {
+    SCOPED_TRACE(s.event);
+    keys("Right");
+    wait_for(
+        simple, [&](const image &i) { return sweep_column(i) == s.column; },
+        "the sweep on the event's column");
+    image line = wait_for(
+        status,
+        [&](const image &i) {
+          return shows_text(i, status_font, s.event) && shows_text(i, status_font, s.state);
+        },
+        "the event narrated");
+    EXPECT_NE(line.data, before.data);
+    before = line;
+  }
+  // The Next button after the last event changes nothing.
+  click(next_button, 10, 8);
+  click(simple, 500, 100, 1); // a site ahead, to see that the click was handled
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 500, 100); }, "the new site");
+  EXPECT_EQ(sweep_column(grab(simple)), 396);
+}
+
+// Previous undoes exactly one event: the picture is the one before the
+// step, whichever event it was.
+TEST_F(Viewer, PreviousRestoresThePictureBeforeEachStep) {
+  start();
+  write("scene.txt", scene);
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110) && disc_at(i, 440, 165); },
+      "the loaded sites");
+  std::vector<image> pictures{grab(simple)};
+  for (int step = 0; step < 9; step++) {
+    int before = sweep_column(pictures.back());
+    click(next_button, 10, 8);
+    pictures.push_back(wait_for(
+        simple,
+        [&](const image &i) { return sweep_column(i) != before && i.data != pictures.back().data; },
+        "the next event"));
+  }
+  for (int step = 9; step > 0; step--) {
+    SCOPED_TRACE(step);
+    keys("Left");
+    wait_for(
+        simple, [&](const image &i) { return i.data == pictures[step - 1].data; },
+        "the picture before the step");
+  }
+}
+
+// Three sites whose circle event lies at x = 2.3, far right of the square:
+// End traces the edges to the window's border; the scrollbar's own end
+// (x = 1) does not.
+TEST_F(Viewer, EndShowsTheFinishedDiagramBeyondTheSquare) {
+  start();
+  write("wide.txt", "0.5 0.1\n0.45 0.4\n0.5 0.7\n");
+  load("wide.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 248, 220); }, "the sites");
+  // Where the two bisectors leave the window's right side (rows about 185
+  // and 255).
+  auto edges_reach_border = [](const image &i) {
+    return i.count(black, 546, 180, 550, 190) > 0 && i.count(black, 546, 250, 550, 260) > 0;
+  };
+  drag_sweep(1.0);
+  image unfinished = wait_for(
+      simple, [](const image &i) { return sweep_column(i) < 0 && i.count(red) > 50; },
+      "the sweep at the scrollbar's end, with front");
+  EXPECT_FALSE(edges_reach_border(unfinished));
+  keys("End");
+  image end = wait_for(
+      simple, [&](const image &i) { return i.count(red) == 0 && edges_reach_border(i); },
+      "the edges traced to the border and no front in view");
+  EXPECT_EQ(sweep_column(end), -1);
+  wait_for(
+      status,
+      [](const image &i) {
+        return shows_text(
+            i, status_font,
+            "circle event: the arc of (0.450, 0.400) vanishes; a Voronoi vertex at (1.375, 0.400)");
+      },
+      "the circle event right of the square narrated");
+  // Every edge pixel lies on a bisector: as near to one site as to another.
+  const double sites[3][2] = {{275, 55}, {247.5, 220}, {275, 385}};
+  for (int y = 0; y < end.h; y++)
+    for (int x = 0; x < end.w; x++) {
+      if (!(end.at(x, y) == black))
+        continue;
+      double d[3];
+      for (int k = 0; k < 3; k++)
+        d[k] = std::hypot(x - sites[k][0], y - sites[k][1]);
+      std::sort(d, d + 3);
+      ASSERT_LT(d[1] - d[0], 2.5) << "edge pixel " << x << "," << y << " on no bisector";
+    }
+  // Home goes back before every event.
+  keys("Home");
+  wait_for(
+      simple, [](const image &i) { return sweep_column(i) == 0 && i.count(black) == 0; },
+      "the sweep at 0 with nothing applied");
+}
+
+TEST_F(Viewer, PlayMovesTheSweepAndStopsAtTheEnd) {
+  start({"-xrm", "*playSeconds: 1"});
+  const int play_width = button_width(play_button);
+  write("three.txt", three);
+  load("three.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 55, 275); }, "the sites");
+  keys("End");
+  image end = wait_for(
+      simple, [](const image &i) { return sweep_column(i) < 0 && i.count(red) == 0; },
+      "the finished diagram");
+  keys("Home");
+  wait_for(
+      simple, [](const image &i) { return sweep_column(i) == 0; }, "the sweep at 0");
+  keys("space");
+  wait_for(
+      simple, [](const image &i) { return sweep_column(i) > 100 && sweep_column(i) < 500; },
+      "the sweep on its way");
+  wait_for(
+      simple, [&](const image &i) { return i.data == end.data; }, "play stopped at the end");
+  // The button says "Play" again: as wide as at the start.
+  EXPECT_TRUE(wait_until([&] { return button_width(play_button) == play_width; }));
+  // Play at the end starts again from the left; any other move pauses it.
+  click(play_button, 10, 8);
+  wait_for(
+      simple,
+      [](const image &i) {
+        int s = sweep_column(i);
+        return s > 0 && s < 400;
+      },
+      "playing again from the left");
+  EXPECT_NE(button_width(play_button), play_width);
+  keys("Left");
+  ASSERT_TRUE(wait_until([&] { return button_width(play_button) == play_width; }));
+  image a = grab(simple);
+  click(simple, 540, 10, 1); // ahead of the sweep: a site, and a redraw to wait for
+  image b = wait_for(
+      simple, [](const image &i) { return disc_at(i, 540, 10); }, "the new site");
+  EXPECT_EQ(sweep_column(a), sweep_column(b));
+}
+
+// Button 1 on the thumb drags it; elsewhere on the scrollbar it keeps its
+// one-pixel step back.
+TEST_F(Viewer, ButtonOneDragsTheThumbAndStepsElsewhere) {
+  start();
+  int x, y, w, h;
+  geometry(scrollbar, x, y, w, h);
+  pointer_to(scrollbar, 1, h / 2);
+  ASSERT_EQ(sh("xdotool mousedown 1"), 0);
+  pointer_to(scrollbar, 200, h / 2);
+  pointer_to(scrollbar, 300, h / 2);
+  ASSERT_EQ(sh("xdotool mouseup 1"), 0);
+  int s = sweep_column(wait_for(
+      simple, [](const image &i) { return sweep_column(i) > 250; }, "the sweep dragged"));
+  EXPECT_NEAR(s, 300 * 550 / 552.0, 2);
+  click(scrollbar, 450, h / 2, 1);
+  wait_for(
+      simple, [&](const image &i) { return sweep_column(i) == s - 1; }, "one pixel back");
+}
+
+TEST_F(Viewer, ShiftButtonOneRemovesTheNearestSite) {
+  start();
+  click(simple, 120, 150, 1);
+  click(simple, 300, 220, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 120, 150) && disc_at(i, 300, 220); },
+      "two sites");
+  pointer_to(simple, 123, 150); // 3 pixels away: removed
+  ASSERT_EQ(sh("xdotool keydown shift click 1 keyup shift"), 0);
+  pointer_to(simple, 304, 220); // 4 pixels away: kept, and no site added
+  ASSERT_EQ(sh("xdotool keydown shift click 1 keyup shift"), 0);
+  click(simple, 500, 50, 1);
+  image img = wait_for(
+      simple, [](const image &i) { return no_disc_at(i, 120, 150) && disc_at(i, 500, 50); },
+      "the first site gone");
+  EXPECT_TRUE(disc_at(img, 300, 220));
+  EXPECT_EQ(img.count(blue, 304, 216, 310, 225), 0) << "Shift-button 1 added a site";
+}
+
+TEST_F(Viewer, StatusLineSaysWhyALoadFailed) {
+  start();
+  load("missing.txt");
+  wait_for(
+      status,
+      [](const image &i) { return shows_text(i, status_font, "missing.txt: cannot open file"); },
+      "the failure in the status line");
+  write("mixed.txt", "0.2 0.2\nhello\n0.3 0.3\n");
+  load("mixed.txt");
+  wait_for(
+      status,
+      [](const image &i) {
+        return shows_text(
+            i, status_font,
+            "loaded 2 sites from mixed.txt; 1 line skipped (line 2, not two numbers)");
+      },
+      "the load in the status line");
 }
 
 } // namespace

@@ -337,6 +337,42 @@ image wait_for(Window w, const std::function<bool(const image &)> &pred, const c
   return last;
 }
 
+bool shows_text(const image &img, const std::string &font, const std::string &text) {
+  XFontStruct *fs = XLoadQueryFont(display_, font.c_str());
+  if (!fs)
+    return false;
+  int tw = XTextWidth(fs, text.c_str(), (int)text.size());
+  int th = fs->ascent + fs->descent;
+  Window root = DefaultRootWindow(display_);
+  Pixmap pm = XCreatePixmap(display_, root, tw + 2, th, DefaultDepth(display_, 0));
+  GC gc = XCreateGC(display_, pm, 0, nullptr);
+  XSetFont(display_, gc, fs->fid);
+  XSetForeground(display_, gc, WhitePixel(display_, 0));
+  XFillRectangle(display_, pm, gc, 0, 0, tw + 2, th);
+  XSetForeground(display_, gc, BlackPixel(display_, 0));
+  XDrawString(display_, pm, gc, 0, fs->ascent, text.c_str(), (int)text.size());
+  XImage *xi = XGetImage(display_, pm, 0, 0, tw + 2, th, AllPlanes, ZPixmap);
+  std::vector<bool> ink((size_t)(tw + 2) * th);
+  for (int y = 0; y < th; y++)
+    for (int x = 0; x < tw + 2; x++)
+      ink[(size_t)y * (tw + 2) + x] = XGetPixel(xi, x, y) == BlackPixel(display_, 0);
+  XDestroyImage(xi);
+  XFreeGC(display_, gc);
+  XFreePixmap(display_, pm);
+  XFreeFont(display_, fs);
+  // The text's box, one blank column after it included, must match exactly.
+  for (int oy = 0; oy + th <= img.h; oy++)
+    for (int ox = 0; ox + tw + 2 <= img.w; ox++) {
+      bool match = true;
+      for (int y = 0; y < th && match; y++)
+        for (int x = 0; x < tw + 2 && match; x++)
+          match = (img.at(ox + x, oy + y) == black) == ink[(size_t)y * (tw + 2) + x];
+      if (match)
+        return true;
+    }
+  return false;
+}
+
 void bells_reset() {
   XSync(display_, False);
   drain_events();

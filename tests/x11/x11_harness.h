@@ -82,6 +82,11 @@ image wait_for(Window w, const std::function<bool(const image &)> &pred, const c
 bool wait_until(const std::function<bool()> &pred,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Whether `img` (a label's screenshot) shows `text` drawn in black with the
+// X font `font`, at any position: the test draws the text itself with the
+// same server font and looks for exactly its pixels.
+bool shows_text(const image &img, const std::string &font, const std::string &text);
+
 // Bells rung on the server since the last call of bells_reset.
 void bells_reset();
 bool wait_bell(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,0 +1,18 @@
+// The status line's words: what the last applied event did, where the sweep
+// is and how big the state is, all read from the engine. Kept apart from
+// the toolkit so that the wording can be tested without an X server.
+#pragma once
+
+#include <string>
+
+// The separator between the parts of a line: a middle dot in ISO 8859-1,
+// the encoding of the toolkit's default fonts.
+extern const char status_dot[];
+
+// First line: the last applied event and what it did, for example
+// "site event at (0.412, 0.661): splits the arc of (0.310, 0.583)".
+std::string status_event_line();
+
+// Second line: the sweep position and the sizes of the state, for example
+// "sweep x = 0.412 · 14 arcs, 5 circle events pending, 22 edges".
+std::string status_state_line(double sweep);
