@@ -3,8 +3,9 @@
 // width and ended by '\n'. No tabs, so every line is exactly *_width columns.
 #pragma once
 
-// About: what the program is, credits and usage hints.
-constexpr int about_lines = 9;
+// About: what the program is, credits, how to drive it and what each
+// colour means.
+constexpr int about_lines = 27;
 constexpr int about_width = 63;
 extern const char about_str[];
 
@@ -14,6 +15,6 @@ constexpr int explain_width = 76;
 extern const char explain_str[];
 
 // Pseudocode of the algorithm.
-constexpr int pcode_lines = 26;
+constexpr int pcode_lines = 28;
 constexpr int pcode_width = 76;
 extern const char pcode_str[];

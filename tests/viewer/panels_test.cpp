@@ -30,7 +30,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
     int lines, width;
   };
   const Case cases[] = {
-      {"about", about_str, 9, 63}, {"explain", explain_str, 74, 76}, {"pcode", pcode_str, 26, 76}};
+      {"about", about_str, 27, 63}, {"explain", explain_str, 74, 76}, {"pcode", pcode_str, 28, 76}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines = split(c.text);
@@ -40,17 +40,17 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
       EXPECT_EQ(lines[i].find('\t'), std::string::npos) << "tab in line " << i + 1;
     }
   }
-  EXPECT_EQ(about_lines, 9);
+  EXPECT_EQ(about_lines, 27);
   EXPECT_EQ(about_width, 63);
   EXPECT_EQ(explain_lines, 74);
   EXPECT_EQ(explain_width, 76);
-  EXPECT_EQ(pcode_lines, 26);
+  EXPECT_EQ(pcode_lines, 28);
   EXPECT_EQ(pcode_width, 76);
 }
 
-TEST(Panels, AboutEndsWithTheThreeUsageLines) {
+TEST(Panels, AboutKeepsTheThreeUsageLines) {
   const std::vector<std::string> lines = split(about_str);
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(int(lines.size()), about_lines);
   const char *usage[] = {"   This is a sweep-line algorithm.  You control the sweep line",
                          "   with the scroll bar at the bottom.  Left or right mouse",
                          "   button clicks add points, middle mouse clicks clear them."};
@@ -79,6 +79,24 @@ TEST(Panels, PseudocodeOpensWithItsTitleComment) {
   const std::vector<std::string> lines = split(pcode_str);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("(* Fortune's Algorithm *)", 0), 0u);
+}
+
+// A student coding from the pseudocode must not create events for three
+// sites whose circle lies behind the front: both circle tests of the
+// site-event branch ask whether the breakpoints converge.
+TEST(Panels, PseudocodeSiteEventsTestThatTheBreakpointsConverge) {
+  const std::vector<std::string> lines = split(pcode_str);
+  int in_site_branch = 0, converge = 0;
+  for (const std::string &l : lines) {
+    if (l.find("if it is a site event") != std::string::npos)
+      in_site_branch = 1;
+    else if (l.find("end else begin") != std::string::npos)
+      in_site_branch = 0;
+    if (in_site_branch && l.find("breakpoints") != std::string::npos &&
+        l.find("converge") != std::string::npos)
+      ++converge;
+  }
+  EXPECT_EQ(converge, 2);
 }
 
 } // namespace
