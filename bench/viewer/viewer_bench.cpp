@@ -1,7 +1,7 @@
 // Frame time of the viewer: `update` (engine replay to the new sweep
 // position plus the full redraw, synchronised with the X server) while the
-// sweep crosses 1,000 random sites in 1-pixel steps forwards and back, and
-// for a jump across the whole range in one step.
+// sweep crosses 1,000 random sites in 1-pixel steps forwards and back, for
+// a jump across the whole range in one step, and for the frames of Play.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -102,6 +102,34 @@ void BM_update_full_jump(benchmark::State &state) {
   report(state, frames);
 }
 BENCHMARK(BM_update_full_jump)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One iteration: the frames Play makes at its default speed (the square in
+// 8 seconds at 60 frames a second) across the square: thumb, engine,
+// redraw with the event highlight, and the status line. Each must fit in
+// the 1/60 second a frame has.
+void BM_play_frames(benchmark::State &state) {
+  const double step = 1.0 / (8.0 * 60.0);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    sweep = 0.0f;
+    update();
+    while (sweep < wfac) {
+      sweep = (float)((double)sweep + step);
+      auto start = std::chrono::steady_clock::now();
+      set_thumb((double)sweep / (double)wfac);
+      update();
+      XSync(display, False);
+      frames.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+  }
+  sweep = 0.0f;
+  update();
+  report(state, frames);
+  state.counters["budget_ms"] = 1000.0 / 60.0;
+}
+BENCHMARK(BM_play_frames)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The two halves of a jump frame apart: the engine's replay alone, and the
 // redraw alone at the far end.
