@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the viewer and the tests need,
-# when any is missing (as root, or through sudo).
+# Installs the Debian packages that one of the two commands needs, when any
+# is missing (as root, or through sudo).
+#
+#   scripts/deps.sh run    building and starting the viewer (scripts/run.sh)
+#   scripts/deps.sh test   that, and everything the tests need (scripts/test.sh)
 set -euo pipefail
 
-packages=(
-  g++ make cmake pkg-config
-  libgtest-dev libbenchmark-dev libboost-dev
-  libx11-dev libxt-dev libxaw7-dev libxmu-dev xbitmaps
-  xvfb xfonts-base xdotool x11-apps x11-utils imagemagick
-  clang libclang-rt-14-dev
-  python3 procps
+# The compiler and CMake; the X, Xt, Athena and Xmu development files; the
+# menu buttons' standard bitmap and the widgets' fonts; Xvfb and ImageMagick
+# for a machine without a display, where run.sh saves a screenshot.
+run_packages=(
+  g++ make cmake
+  libx11-dev libxt-dev libxaw7-dev libxmu-dev xbitmaps xfonts-base
+  xvfb imagemagick
 )
+
+# GoogleTest and Google Benchmark; Boost's and CGAL's exact Voronoi
+# diagrams as oracles; cairo and poppler for drawings written to files;
+# clang with its runtime for libFuzzer; xdotool and xwd to drive and see the
+# viewer; apache2 and iproute2 to run the launcher under a real web server in
+# a network of its own.
+test_packages=(
+  libgtest-dev libbenchmark-dev
+  libboost-dev libcgal-dev
+  libcairo2-dev poppler-utils
+  clang libclang-rt-14-dev
+  xdotool x11-apps
+  apache2 iproute2
+)
+
+case "${1:-}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

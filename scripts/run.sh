@@ -4,17 +4,18 @@
 #   scripts/run.sh [viewer options]
 #
 # Installs what is missing first (through scripts/deps.sh, as root or with
-# sudo), then configures and builds in build/. Without DISPLAY it starts a
-# private Xvfb, starts the viewer there, saves a screenshot and says where;
-# the viewer keeps running until you press Ctrl-C.
+# sudo), then configures and builds the viewer alone (no tests, no
+# benchmarks) in build-run/. Without DISPLAY it starts a private Xvfb, starts
+# the viewer there, saves a screenshot and says where; the viewer keeps
+# running until you press Ctrl-C.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build="$root/build-run"
 
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" run
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOREL_TESTS=OFF -DQUOREL_BENCH=OFF
 cmake --build "$build" -j"$(nproc)" --target quorel
 quorel="$build/viewer/quorel"
 
@@ -40,12 +41,16 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-if ! timeout 30 xdotool search --sync --name '^quorel$' >/dev/null; then
-  echo "the viewer did not open its window" >&2
-  exit 1
-fi
+# import finds the window by its name; while there is none yet it waits for a
+# click instead, so each try gets a second.
 shot="$build/quorel-screenshot.png"
-xwd -silent -name quorel | convert xwd:- "$shot"
+deadline=$((SECONDS + 30))
+until timeout 1 import -window quorel "$shot" 2>/dev/null; do
+  if ! kill -0 "$viewer" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+    echo "the viewer did not open its window" >&2
+    exit 1
+  fi
+done
 echo "The viewer runs on $DISPLAY (pid $viewer); screenshot saved to $shot"
 echo "Press Ctrl-C to stop it."
 wait "$viewer"

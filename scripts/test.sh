@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" test
 
 step() { printf '\n==== %s\n' "$*"; }
 
