@@ -2,6 +2,7 @@
 // and starts its edges, and the driver's edge cases around events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "error.h"
@@ -171,6 +172,32 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
     alg_set_sweep(std::nextafter(at, -1.0));
     EXPECT_EQ(state_difference(engine_state(), before), "");
     EXPECT_EQ(arc_edges(), edges_before);
+  }
+}
+
+// A site close to a breakpoint, but not within rounding of it, splits the
+// arc on its own side: keys are truncated to 1e-5 steps, so the arc found by
+// key can lie just below the site and the exact breakpoints decide.
+TEST_F(SweepEventsTest, ASiteNearABreakpointSplitsTheArcOnItsSide) {
+  const struct {
+    const char *name;
+    double y;       // of the new site; the breakpoint lies at 0.5
+    double split_y; // the site of the arc it splits
+  } cases[] = {
+      {"1.5e-5 above", 0.500015, 0.7},
+      {"1.5e-5 below", 0.499985, 0.3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    load_sites({{0.1, 0.3}, {0.1, 0.7}, {0.5, c.y}});
+    alg_set_sweep(0.5);
+    std::vector<node *> arcs = front();
+    ASSERT_EQ(arcs.size(), 4u);
+    auto split =
+        std::find_if(arcs.begin(), arcs.end(), [](node *a) { return a->type == PLOSPLIT; });
+    ASSERT_NE(split, arcs.end());
+    EXPECT_EQ((*split)->y, c.split_y);
+    EXPECT_EQ((*std::next(split))->type, PSPLIT);
   }
 }
 
