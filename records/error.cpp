@@ -1,3 +1,5 @@
+// Error reporting: the recorded error with its framed echo, unframed
+// diagnostics, and fatal messages that end the program.
 #include "error.h"
 
 #include <cstdarg>

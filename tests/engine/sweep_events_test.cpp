@@ -191,7 +191,7 @@ TEST_F(SweepEventsTest, ASiteNearABreakpointSplitsTheArcOnItsSide) {
     SCOPED_TRACE(c.name);
     load_sites({{0.1, 0.3}, {0.1, 0.7}, {0.5, c.y}});
     alg_set_sweep(0.5);
-    std::vector<node *> arcs = front();
+    std::vector<node *> arcs = front_arcs();
     ASSERT_EQ(arcs.size(), 4u);
     auto split =
         std::find_if(arcs.begin(), arcs.end(), [](node *a) { return a->type == PLOSPLIT; });
