@@ -1,41 +1,34 @@
+// The launcher's process handling: checks the request, starts the program
+// as a child in a session of its own, waits five ticks for it and reports.
 #include "webspawn.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 volatile sig_atomic_t dead = 0;
-char *pieces[PIECES];
-int piece_count = 0;
-char display[DISPLAY_SIZE];
 
-// The buffers stay apart from pieces[] so that the null entry closing the
-// argument vector never loses one of them.
-static char *buffers[PIECES];
 static FILE *capture = nullptr;
 static sigset_t open_mask; // the signal mask from before SIGCHLD was held back
-
-// The longest REMOTE_HOST that fits beside "DISPLAY=", ":0.0" and the NUL.
-constexpr int HOST_MAX = DISPLAY_SIZE - 1 - (int)(sizeof "DISPLAY=" - 1) - (int)(sizeof ":0.0" - 1);
 
 void proc_died(int) {
   dead = 1;
 }
 
-void fail(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  fputs("webspawn: ", stderr);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
-  va_end(args);
-  exit(1);
+void open_standard_descriptors() {
+  // open() takes the lowest free number, so going upwards fills exactly
+  // the closed ones.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+      exit(1); // nowhere to say why
 }
 
 static void catch_child() {
@@ -49,49 +42,6 @@ static void catch_child() {
     fail("cannot catch SIGCHLD: %s", strerror(errno));
 }
 
-void alloc_pieces() {
-  for (int i = 0; i < PIECES; ++i) {
-    if (buffers[i] == nullptr)
-      buffers[i] = static_cast<char *>(malloc(PIECE_SIZE));
-    if (buffers[i] == nullptr)
-      fail("out of memory");
-  }
-}
-
-int split_arg(const char *arg) {
-  int count = 0;
-  int length = 0;
-  for (const char *c = arg;; ++c) {
-    if (*c == '+' || *c == '\0') {
-      buffers[count][length] = '\0';
-      pieces[count] = buffers[count];
-      ++count;
-      if (*c == '\0')
-        break;
-      if (count == PIECES - 1)
-        fail("the argument has more than %d pieces", PIECES - 1);
-      length = 0;
-    } else {
-      if (length == PIECE_SIZE - 1)
-        fail("piece %d of the argument is longer than %d characters", count + 1, PIECE_SIZE - 1);
-      buffers[count][length++] = *c;
-    }
-  }
-  pieces[count] = nullptr;
-  piece_count = count;
-  return count;
-}
-
-void make_display(const char *host) {
-  if (host == nullptr)
-    fail("REMOTE_HOST is not set");
-  if (*host == '\0')
-    fail("REMOTE_HOST is empty");
-  if (strlen(host) > static_cast<size_t>(HOST_MAX))
-    fail("REMOTE_HOST is longer than %d characters", HOST_MAX);
-  snprintf(display, sizeof display, "DISPLAY=%s:0.0", host);
-}
-
 static void open_capture() {
   capture = tmpfile();
   if (capture == nullptr)
@@ -101,9 +51,22 @@ static void open_capture() {
 static void check_program() {
   struct stat status;
   if (stat(pieces[0], &status) != 0) {
-    fprintf(stderr, "%s: %s\n", pieces[0], strerror(errno));
+    fprintf(stderr, "%s: %s\n", shown(pieces[0]).c_str(), strerror(errno));
     exit(1);
   }
+}
+
+// Closes every descriptor above standard error: the program lives on long
+// after the request, and must not keep the server's sockets, pipes or files.
+static void close_other_descriptors() {
+  if (close_range(STDERR_FILENO + 1, ~0U, 0) == 0)
+    return;
+  rlimit limit;
+  int end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                ? static_cast<int>(limit.rlim_cur)
+                : 65536;
+  for (int fd = STDERR_FILENO + 1; fd < end; ++fd)
+    close(fd);
 }
 
 // Runs in the child: never returns.
@@ -111,19 +74,22 @@ static void check_program() {
   sigprocmask(SIG_SETMASK, &open_mask, nullptr);
   int out = fileno(capture);
   // Whatever goes wrong here is written to the capture file, which the
-  // parent copies out once it sees the child end.
-  if (putenv(display) != 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) {
-    dprintf(out, "webspawn: cannot prepare %s: %s\n", pieces[0], strerror(errno));
+  // parent copies out once it sees the child end. A session of its own
+  // keeps the program out of the web server's process group, which the
+  // server signals as a whole when it stops or restarts.
+  int in = open("/dev/null", O_RDONLY);
+  if (setsid() < 0 || in < 0 || putenv(display) != 0 || dup2(in, STDIN_FILENO) < 0 ||
+      dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) {
+    dprintf(out, "webspawn: cannot prepare %s: %s\n", shown(pieces[0]).c_str(), strerror(errno));
     _exit(1);
   }
-  if (out > STDERR_FILENO)
-    close(out);
+  close_other_descriptors();
   execv(pieces[0], pieces);
-  dprintf(STDERR_FILENO, "%s: %s\n", pieces[0], strerror(errno));
+  dprintf(STDERR_FILENO, "%s: %s\n", shown(pieces[0]).c_str(), strerror(errno));
   _exit(1);
 }
 
-static void start_child() {
+static pid_t start_child() {
   // SIGCHLD is held back outside the wait so that the child's end cannot slip
   // in between looking at `dead` and going to sleep.
   sigset_t chld;
@@ -133,25 +99,34 @@ static void start_child() {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0)
-    fail("cannot start %s: %s", pieces[0], strerror(errno));
+    fail("cannot start %s: %s", shown(pieces[0]).c_str(), strerror(errno));
   if (pid == 0)
     run_program();
+  return pid;
 }
 
 // True when the child is still alive after WAIT_TICKS ticks of the wall
-// clock's seconds, false as soon as it has ended.
-static bool child_survives() {
+// clock's seconds, false as soon as it has ended. Only the child's own end
+// counts: webspawn may have inherited other children across exec.
+static bool child_survives(pid_t child) {
+  // SIGCHLD is let through during the sleep even when webspawn was started
+  // with it blocked.
+  sigset_t wait_mask = open_mask;
+  sigdelset(&wait_mask, SIGCHLD);
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   const time_t start = now.tv_sec;
   for (;;) {
-    if (dead)
-      return false;
+    if (dead) {
+      dead = 0;
+      int status;
+      if (waitpid(child, &status, WNOHANG) == child)
+        return false;
+    }
     clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - start >= WAIT_TICKS)
       return true;
-    // Sleep until the tick that ends the wait; SIGCHLD, let through only
-    // here, cuts the sleep short.
+    // Sleep until the tick that ends the wait; SIGCHLD cuts the sleep short.
     timespec left;
     left.tv_sec = start + WAIT_TICKS - now.tv_sec - 1;
     left.tv_nsec = 1000000000L - now.tv_nsec;
@@ -159,7 +134,7 @@ static bool child_survives() {
       ++left.tv_sec;
       left.tv_nsec = 0;
     }
-    ppoll(nullptr, 0, &left, &open_mask);
+    ppoll(nullptr, 0, &left, &wait_mask);
   }
 }
 
@@ -193,18 +168,26 @@ static void copy_capture() {
 }
 
 int webspawn_main(int argc, char **argv) {
+  open_standard_descriptors();
   catch_child();
-  if (argc != 2) {
-    fputs("usage: webspawn program[+argument]...\n", stderr);
+  if (argc < 2) {
+    fputs("usage: webspawn program[+argument]...\n"
+          "       webspawn program argument...\n",
+          stderr);
     return 1;
   }
   alloc_pieces();
-  split_arg(argv[1]);
-  make_display(getenv("REMOTE_HOST"));
+  if (argc == 2)
+    split_arg(argv[1]);
+  else
+    take_args(argc - 1, argv + 1);
+  allow_program(getenv("WEBSPAWN_ALLOW"), own_directory().c_str());
+  refuse_display_choice();
+  make_display(getenv("REMOTE_HOST"), getenv("REMOTE_ADDR"));
   open_capture();
   check_program();
-  start_child();
-  if (child_survives()) {
+  pid_t child = start_child();
+  if (child_survives(child)) {
     write_all(STDOUT_FILENO, "\n", 1);
     return 0;
   }

@@ -118,7 +118,11 @@ protected:
 };
 
 TEST_F(LauncherEndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLauncher) {
-  launch = start_launcher({VIEWER_PATH}, "127.0.0.1", dir);
+  Setting setting;
+  setting.remote_host = "127.0.0.1";
+  setting.allow_list = dir + "/allow";
+  write_file(setting.allow_list, std::string(VIEWER_PATH) + "\n");
+  launch = start_launcher({VIEWER_PATH}, dir, setting);
   Result result = finish_launcher(launch);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "\n");

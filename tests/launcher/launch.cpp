@@ -7,12 +7,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,22 +73,83 @@ static bool refuse_forks() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-Launch start_launcher(const std::vector<std::string> &args, const char *host,
-                      const std::string &dir, bool refuse_fork) {
+// Puts an overlay over /etc in a mount namespace of this process's own and
+// gives it the allow-list contents, or no allow-list at all.
+static bool overlay_etc(const std::string &dir, const std::optional<std::string> &contents) {
+  const std::string scratch = dir + "/etc-overlay";
+  const std::string upper = scratch + "/upper", work = scratch + "/work";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return false;
+  // A tmpfs of its own, as overlayfs will not put its upper layer on every
+  // file system /tmp may be.
+  mkdir(scratch.c_str(), 0700);
+  if (mount("tmpfs", scratch.c_str(), "tmpfs", 0, nullptr) != 0 ||
+      mkdir(upper.c_str(), 0755) != 0 || mkdir(work.c_str(), 0755) != 0)
+    return false;
+  const std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
+  if (mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0)
+    return false;
+  if (!contents) {
+    unlink("/etc/webspawn.allow");
+    return access("/etc/webspawn.allow", F_OK) != 0;
+  }
+  std::ofstream("/etc/webspawn.allow") << *contents;
+  return read_file("/etc/webspawn.allow") == *contents;
+}
+
+// The launcher's standard descriptors and the extra ones of the setting.
+static bool arrange_descriptors(const Launch &launch, const std::string &dir,
+                                const Setting &setting) {
+  std::string input_path = "/dev/null";
+  if (!setting.input.empty()) {
+    input_path = dir + "/input";
+    write_file(input_path, setting.input, 0600);
+  }
+  int in = open(input_path.c_str(), O_RDONLY);
+  int out = open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+    return false;
+  close(in);
+  close(out);
+  close(err);
+  for (int i = 0; i < setting.extra_descriptors; ++i) {
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd < 0 || (i == setting.extra_descriptors - 1 && (dup2(fd, 900) < 0 || close(fd) < 0)))
+      return false;
+  }
+  for (int fd : setting.closed)
+    close(fd);
+  return true;
+}
+
+Launch start_launcher(const std::vector<std::string> &args, const std::string &dir,
+                      const Setting &setting) {
   static int serial = 0;
   Launch launch;
   launch.out_path = dir + "/out." + std::to_string(serial);
   launch.err_path = dir + "/err." + std::to_string(serial);
+  launch.marker = "WEBSPAWN_TEST_LAUNCH=" + std::to_string(getpid()) + "." + std::to_string(serial);
   ++serial;
 
+  const char *const replaced[] = {"DISPLAY=", "REMOTE_HOST=", "REMOTE_ADDR=", "WEBSPAWN_ALLOW="};
   std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e)
-    if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "REMOTE_HOST=", 12) != 0)
+  for (char **e = environ; *e != nullptr; ++e) {
+    bool keep = true;
+    for (const char *name : replaced)
+      keep = keep && strncmp(*e, name, strlen(name)) != 0;
+    if (keep)
       env.push_back(*e);
-  if (host != nullptr)
-    env.push_back(std::string("REMOTE_HOST=") + host);
+  }
+  env.push_back(launch.marker);
+  if (setting.remote_host != nullptr)
+    env.push_back(std::string("REMOTE_HOST=") + setting.remote_host);
+  if (setting.remote_addr != nullptr)
+    env.push_back(std::string("REMOTE_ADDR=") + setting.remote_addr);
+  if (!setting.allow_list.empty())
+    env.push_back("WEBSPAWN_ALLOW=" + setting.allow_list);
 
-  std::vector<char *> argv{const_cast<char *>(WEBSPAWN_PATH)};
+  std::vector<char *> argv{const_cast<char *>(setting.program.c_str())};
   for (const std::string &a : args)
     argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
@@ -99,15 +163,24 @@ Launch start_launcher(const std::vector<std::string> &args, const char *host,
     throw std::runtime_error(std::string("fork: ") + strerror(errno));
   if (pid == 0) {
     setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+    if (setting.private_etc && !overlay_etc(dir, setting.etc_allow))
+      _exit(NO_PRIVATE_ETC);
+    if (!arrange_descriptors(launch, dir, setting))
       _exit(125);
-    close(in);
-    close(out);
-    close(err);
-    if (refuse_fork && !refuse_forks())
+    if (setting.inherits_child) {
+      pid_t early = fork();
+      if (early == 0) {
+        sleep(1);
+        _exit(0);
+      }
+    }
+    if (setting.sigchld_blocked) {
+      sigset_t chld;
+      sigemptyset(&chld);
+      sigaddset(&chld, SIGCHLD);
+      sigprocmask(SIG_BLOCK, &chld, nullptr);
+    }
+    if (setting.refuse_fork && !refuse_forks())
       _exit(124);
     execve(argv[0], argv.data(), envp.data());
     _exit(126);
@@ -116,6 +189,11 @@ Launch start_launcher(const std::vector<std::string> &args, const char *host,
   setpgid(pid, pid);
   launch.pid = pid;
   return launch;
+}
+
+void write_file(const std::string &path, const std::string &text, int mode) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  chmod(path.c_str(), static_cast<mode_t>(mode));
 }
 
 Result finish_launcher(const Launch &launch) {
@@ -132,22 +210,62 @@ Result finish_launcher(const Launch &launch) {
   return result;
 }
 
+// True when the process is alive: not ended, not a zombie waiting to be reaped.
+static bool alive(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' &&
+         stat[paren + 2] != 'X';
+}
+
+std::vector<pid_t> processes_with(const std::string &entry) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto &process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    // Entries end with a NUL; only a whole entry matches.
+    const std::string nul(1, '\0');
+    if ((nul + read_file(process.path() / "environ")).find(nul + entry + nul) == std::string::npos)
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (alive(pid))
+      found.push_back(pid);
+  }
+  return found;
+}
+
+std::vector<pid_t> survivors(const Launch &launch) {
+  std::vector<pid_t> found;
+  for (pid_t pid : processes_with(launch.marker))
+    if (pid != launch.pid)
+      found.push_back(pid);
+  return found;
+}
+
 bool survivor_running(const Launch &launch) {
+  return !survivors(launch).empty();
+}
+
+bool end_adopted(pid_t pid, int signo) {
+  if (kill(pid, signo) != 0)
+    return false;
   int status = 0;
-  return waitpid(-launch.pid, &status, WNOHANG) == 0;
+  pid_t got;
+  do
+    got = waitpid(pid, &status, 0);
+  while (got < 0 && errno == EINTR);
+  return got == pid && WIFSIGNALED(status) && WTERMSIG(status) == signo;
 }
 
 int end_survivors(const Launch &launch, int signo) {
-  if (kill(-launch.pid, signo) != 0)
-    return 0;
   int ended = 0;
-  int status = 0;
-  pid_t got;
-  while ((got = waitpid(-launch.pid, &status, 0)) > 0 || (got < 0 && errno == EINTR))
-    if (got > 0 && WIFSIGNALED(status) && WTERMSIG(status) == signo)
-      ++ended;
-    else if (got > 0)
+  for (pid_t pid : survivors(launch)) {
+    if (!end_adopted(pid, signo))
       return -1;
+    ++ended;
+  }
   return ended;
 }
 
@@ -159,9 +277,15 @@ bool no_children() {
 void forget(const Launch &launch) {
   if (launch.pid <= 0)
     return;
-  kill(-launch.pid, SIGKILL);
   int status = 0;
-  while (waitpid(-launch.pid, &status, 0) > 0 || errno == EINTR)
+  // The launcher first: once it is gone its programs are this process's.
+  kill(-launch.pid, SIGKILL);
+  while (waitpid(launch.pid, &status, 0) < 0 && errno == EINTR)
+    ;
+  for (pid_t pid : survivors(launch))
+    end_adopted(pid, SIGKILL);
+  // Children the launcher had before it became webspawn end on their own.
+  while (waitpid(-1, &status, WNOHANG) > 0)
     ;
 }
 

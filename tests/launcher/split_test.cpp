@@ -65,18 +65,31 @@ TEST_F(PieceTableDeathTest, RefusesWhatTheTableCannotHold) {
 }
 
 TEST(DisplaySetting, NamesDisplayZeroOfTheRemoteHost) {
-  make_display("client.example.org");
-  EXPECT_STREQ(display, "DISPLAY=client.example.org:0.0");
-  std::string longest(242, 'h');
-  make_display(longest.c_str());
-  EXPECT_EQ(std::string(display), "DISPLAY=" + longest + ":0.0");
+  const std::string longest(242, 'h');
+  struct Case {
+    const char *remote_host, *remote_addr;
+    std::string setting;
+  } cases[] = {
+      {"client.example.org", "192.0.2.1", "DISPLAY=client.example.org:0.0"},
+      {longest.c_str(), nullptr, "DISPLAY=" + longest + ":0.0"},
+      {nullptr, "192.0.2.1", "DISPLAY=192.0.2.1:0.0"},
+      {"", "192.0.2.1", "DISPLAY=192.0.2.1:0.0"},
+      // The X library reads the display number after the last ":".
+      {nullptr, "::1", "DISPLAY=[::1]:0.0"},
+      {"[::1]", nullptr, "DISPLAY=[::1]:0.0"},
+  };
+  for (const Case &c : cases) {
+    make_display(c.remote_host, c.remote_addr);
+    EXPECT_EQ(std::string(display), c.setting);
+  }
 }
 
 TEST(DisplaySettingDeathTest, RefusesAMissingOrOversizedHost) {
-  EXPECT_EXIT(make_display(nullptr), ::testing::ExitedWithCode(1),
-              "^webspawn: REMOTE_HOST is not set\n$");
-  EXPECT_EXIT(make_display(""), ::testing::ExitedWithCode(1), "^webspawn: REMOTE_HOST is empty\n$");
-  EXPECT_EXIT(make_display(std::string(243, 'h').c_str()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(make_display(nullptr, nullptr), ::testing::ExitedWithCode(1),
+              "^webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n$");
+  EXPECT_EXIT(make_display("", ""), ::testing::ExitedWithCode(1),
+              "^webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n$");
+  EXPECT_EXIT(make_display(std::string(243, 'h').c_str(), nullptr), ::testing::ExitedWithCode(1),
               "^webspawn: REMOTE_HOST is longer than 242 characters\n$");
 }
 

@@ -1,18 +1,28 @@
 // webspawn as a web server runs it: its standard output, standard error and
 // exit status, and the programs it starts or does not start.
 #include "launch.h"
+#include "text.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const std::string chatter = CHATTER_PATH;
 const std::string stay_alive = STAY_ALIVE_PATH;
+const std::string descriptors = DESCRIPTORS_PATH;
 const std::string not_executable = NOT_EXECUTABLE_PATH;
+const std::string missing = "/nonexistent/webspawn-test";
 const char *const host = "client.example.org";
+
+std::string basename_of(const std::string &path) {
+  return path.substr(path.rfind('/') + 1);
+}
 
 class Launcher : public ::testing::Test {
 protected:
@@ -21,6 +31,9 @@ protected:
   void SetUp() override {
     ASSERT_EQ(chatter.find('+'), std::string::npos) << "helpers must not live under a '+'";
     dir = make_temp_dir();
+    allowed = dir + "/allow";
+    write_file(allowed, "# the test's programs\n" + chatter + "\n" + stay_alive + "\n\n" +
+                            descriptors + "\n" + not_executable + "\n" + missing + "\n/bin/sh\n");
   }
 
   void TearDown() override {
@@ -29,17 +42,42 @@ protected:
     remove_dir(dir);
   }
 
-  Launch start(const std::vector<std::string> &args, const char *remote_host = host,
-               bool refuse_fork = false) {
-    launches.push_back(start_launcher(args, remote_host, dir, refuse_fork));
+  // A plain request: REMOTE_HOST set, the test's allow-list in force.
+  Setting plain() const {
+    Setting setting;
+    setting.allow_list = allowed;
+    return setting;
+  }
+
+  Launch start(const std::vector<std::string> &args, const Setting &setting) {
+    launches.push_back(start_launcher(args, dir, setting));
     return launches.back();
   }
+  Launch start(const std::vector<std::string> &args) { return start(args, plain()); }
 
-  Result run(const std::vector<std::string> &args, const char *remote_host = host) {
-    return finish_launcher(start(args, remote_host));
+  Result run(const std::vector<std::string> &args, const Setting &setting) {
+    return finish_launcher(start(args, setting));
+  }
+  Result run(const std::vector<std::string> &args) { return run(args, plain()); }
+
+  // Checks that the launcher refused with the one line message and started nothing.
+  void expect_refused(const Result &result, const std::string &message) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, message);
+    EXPECT_TRUE(no_children()) << "a child was started";
   }
 
-  std::string dir;
+  // Namespaces need root: outside CI a test that needs them is skipped.
+  bool namespaces_refused(const Result &result) {
+    if (result.status != NO_PRIVATE_ETC)
+      return false;
+    if (getenv("CI") != nullptr && std::string(getenv("CI")) == "true")
+      ADD_FAILURE() << "cannot overlay /etc in a mount namespace (CI needs root)";
+    return true;
+  }
+
+  std::string dir, allowed;
   std::vector<Launch> launches;
 };
 
@@ -52,59 +90,49 @@ std::string chatter_says(const std::vector<std::string> &argv, const std::string
   return text + "DISPLAY <" + display + ">\n";
 }
 
+const std::string plain_display = std::string(host) + ":0.0";
+
 TEST_F(Launcher, RefusesWithoutStartingAnything) {
-  const std::string usage = "usage: webspawn program[+argument]...\n";
-  const std::string too_long_host(243, 'h');
+  const std::string usage = "usage: webspawn program[+argument]...\n"
+                            "       webspawn program argument...\n";
   struct Case {
     const char *what;
     std::vector<std::string> args;
-    const char *remote_host;
     std::string err;
   } cases[] = {
-      {"no argument", {}, host, usage},
-      {"two arguments", {chatter, "x"}, host, usage},
-      {"REMOTE_HOST unset", {chatter}, nullptr, "webspawn: REMOTE_HOST is not set\n"},
-      {"REMOTE_HOST empty", {chatter}, "", "webspawn: REMOTE_HOST is empty\n"},
-      {"REMOTE_HOST too long",
-       {chatter},
-       too_long_host.c_str(),
-       "webspawn: REMOTE_HOST is longer than 242 characters\n"},
+      {"no argument", {}, usage},
       {"255 pieces, the last one empty",
        {chatter + std::string(254, '+')},
-       host,
        "webspawn: the argument has more than 254 pieces\n"},
       {"a piece of 255 characters",
        {chatter + "+" + std::string(255, 'p')},
-       host,
        "webspawn: piece 2 of the argument is longer than 254 characters\n"},
-      {"missing program",
-       {"/nonexistent/webspawn-test"},
-       host,
-       "/nonexistent/webspawn-test: No such file or directory\n"},
+      {"255 arguments", std::vector<std::string>(255, chatter),
+       "webspawn: there are more than 254 arguments\n"},
+      {"an argument of 255 characters",
+       {chatter, "-title", std::string(255, 'p')},
+       "webspawn: argument 3 is longer than 254 characters\n"},
+      {"missing program", {missing}, missing + ": No such file or directory\n"},
       {"missing program with arguments",
-       {"/nonexistent/webspawn-test+-a+b"},
-       host,
-       "/nonexistent/webspawn-test: No such file or directory\n"},
-      {"empty argument", {""}, host, ": No such file or directory\n"},
+       {missing + "+-a+b"},
+       missing + ": No such file or directory\n"},
+      {"missing program, several arguments",
+       {missing, "-a", "b"},
+       missing + ": No such file or directory\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Result result = run(c.args, c.remote_host);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_TRUE(no_children()) << "a child was started";
+    expect_refused(run(c.args), c.err);
   }
 }
 
 TEST_F(Launcher, ReportsAFailedProcessCreation) {
-  Result result = finish_launcher(start({chatter + "+x"}, host, true));
+  Setting setting = plain();
+  setting.refuse_fork = true;
+  Result result = run({chatter + "+x"}, setting);
   ASSERT_NE(result.status, 124) << "this system cannot refuse forks to a test";
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "webspawn: cannot start " + chatter + ": Resource temporarily unavailable\n");
-  EXPECT_TRUE(no_children());
+  expect_refused(result,
+                 "webspawn: cannot start " + chatter + ": Resource temporarily unavailable\n");
 }
 
 TEST_F(Launcher, CopiesEverythingAnEarlyDeathWrote) {
@@ -125,11 +153,11 @@ TEST_F(Launcher, CopiesEverythingAnEarlyDeathWrote) {
     std::string remote_host;
     std::string err;
   } cases[] = {
-      {"program alone", chatter, host, chatter_says({chatter}, std::string(host) + ":0.0")},
+      {"program alone", chatter, host, chatter_says({chatter}, plain_display)},
       {"three words", chatter + "+-geometry+300x200+-foo", "127.0.0.1",
        chatter_says({chatter, "-geometry", "300x200", "-foo"}, "127.0.0.1:0.0")},
       {"empty pieces", chatter + "+a++b+", host,
-       chatter_says({chatter, "a", "", "b", ""}, std::string(host) + ":0.0")},
+       chatter_says({chatter, "a", "", "b", ""}, plain_display)},
       {"full table and longest host", full_arg, long_host,
        chatter_says(full_argv, long_host + ":0.0")},
       {"not executable", not_executable, host, not_executable + ": Permission denied\n"},
@@ -138,7 +166,9 @@ TEST_F(Launcher, CopiesEverythingAnEarlyDeathWrote) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Result result = run({c.arg}, c.remote_host.c_str());
+    Setting setting = plain();
+    setting.remote_host = c.remote_host.c_str();
+    Result result = run({c.arg}, setting);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
@@ -164,6 +194,262 @@ TEST_F(Launcher, ReportsASurvivorWithOneEmptyLineAndLeavesItRunning) {
     EXPECT_TRUE(survivor_running(launch));
     EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
   }
+}
+
+TEST_F(Launcher, StartsOnlyWhatTheAllowListNames) {
+  const std::string chatter_dir = chatter.substr(0, chatter.rfind('/'));
+  const std::string relative_list = dir + "/relative";
+  write_file(relative_list, chatter + "\nwebspawn_chatter\n");
+  struct Case {
+    const char *what;
+    std::string arg;
+    std::string list;
+    std::string err;
+  } cases[] = {
+      {"a shell", "/bin/bash+-c+id", allowed,
+       "webspawn: /bin/bash is not on the allow-list " + allowed + "\n"},
+      {"a listed name behind ../", chatter_dir + "/../launcher/" + basename_of(chatter), allowed,
+       "webspawn: " + chatter_dir + "/../launcher/" + basename_of(chatter) +
+           " is not on the allow-list " + allowed + "\n"},
+      {"a listed name under another directory", "./" + basename_of(chatter), allowed,
+       "webspawn: ./" + basename_of(chatter) + " is not on the allow-list " + allowed + "\n"},
+      {"an unlisted bare name", "bash+-c+id", allowed,
+       "webspawn: bash is not on the allow-list " + allowed + "\n"},
+      {"an empty name", "+-c+id", allowed, "webspawn:  is not on the allow-list " + allowed + "\n"},
+      {"a list that does not exist", chatter, dir + "/none",
+       "webspawn: cannot read the allow-list " + dir + "/none: No such file or directory\n"},
+      {"a list with a relative path", chatter, relative_list,
+       "webspawn: " + relative_list + ", line 2: not an absolute path\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Setting setting = plain();
+    setting.allow_list = c.list;
+    expect_refused(run({c.arg}, setting), c.err);
+  }
+
+  // A bare name finds the listed program, which gets its full path as argument 0.
+  Result by_name = run({basename_of(chatter) + "+-geometry+400x300"});
+  EXPECT_EQ(by_name.status, 1);
+  EXPECT_EQ(by_name.err, chatter_says({chatter, "-geometry", "400x300"}, plain_display));
+}
+
+TEST_F(Launcher, TakesTheAllowListFromEtcWhenTheServerNamesNone) {
+  Setting setting = plain();
+  setting.allow_list.clear();
+  setting.private_etc = true;
+  setting.etc_allow = "# only the chatter\n" + chatter + "\n";
+  Result listed = run({basename_of(chatter)}, setting);
+  if (namespaces_refused(listed))
+    GTEST_SKIP() << "cannot overlay /etc here (needs root)";
+  EXPECT_EQ(listed.err, chatter_says({chatter}, plain_display));
+
+  expect_refused(run({stay_alive}, setting),
+                 "webspawn: " + stay_alive + " is not on the allow-list /etc/webspawn.allow\n");
+
+  // The server's list wins over /etc's.
+  setting.allow_list = dir + "/server";
+  write_file(setting.allow_list, stay_alive + "\n");
+  expect_refused(run({chatter}, setting),
+                 "webspawn: " + chatter + " is not on the allow-list " + setting.allow_list + "\n");
+}
+
+TEST_F(Launcher, WithoutAnyListStartsOnlyTheQuorelBesideIt) {
+  // A copy of webspawn with a chatter named quorel beside it.
+  const std::string bin = dir + "/bin";
+  std::filesystem::create_directory(bin);
+  std::filesystem::copy_file(WEBSPAWN_PATH, bin + "/webspawn");
+  std::filesystem::copy_file(chatter, bin + "/quorel");
+  Setting setting = plain();
+  setting.allow_list.clear();
+  setting.private_etc = true;
+  setting.program = bin + "/webspawn";
+  Result by_name = run({"quorel+-foo"}, setting);
+  if (namespaces_refused(by_name))
+    GTEST_SKIP() << "cannot overlay /etc here (needs root)";
+  EXPECT_EQ(by_name.err, chatter_says({bin + "/quorel", "-foo"}, plain_display));
+  Result by_path = run({bin + "/quorel"}, setting);
+  EXPECT_EQ(by_path.err, chatter_says({bin + "/quorel"}, plain_display));
+  expect_refused(run({chatter}, setting), "webspawn: " + chatter +
+                                              " is not allowed: with no /etc/webspawn.allow only " +
+                                              bin + "/quorel is\n");
+}
+
+TEST_F(Launcher, RefusesArgumentsThatChooseTheDisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{chatter + "+-display+:74"}, "webspawn: argument \"-display\" would choose the display\n"},
+      {{chatter, "-d", ":74"}, "webspawn: argument \"-d\" would choose the display\n"},
+      {{chatter + "+-geometry+400x300+-disp+:74"},
+       "webspawn: argument \"-disp\" would choose the display\n"},
+      {{chatter + "+-display=:74"},
+       "webspawn: argument \"-display=:74\" would choose the display\n"},
+      {{chatter, "-xrm", "*display: :74"},
+       "webspawn: resource \"*display: :74\" would choose the display\n"},
+      {{chatter + "+-xr+?.Display:%3A74"},
+       "webspawn: resource \"?.Display:%3A74\" would choose the display\n"},
+      {{chatter, "-xrm", " #include \"/tmp/x\""},
+       "webspawn: resource \" #include \"/tmp/x\"\" would choose the display\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    expect_refused(run(c.args), c.err);
+  }
+}
+
+TEST_F(Launcher, TakesSeveralArgumentsAsThePieces) {
+  // As a web server passes "chatter+-geometry+400x300+a%2Bb+" after
+  // splitting it at "+" and decoding each part.
+  Result result = run({chatter, "-geometry", "400x300", "a+b", ""});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, chatter_says({chatter, "-geometry", "400x300", "a+b", ""}, plain_display));
+}
+
+TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
+  struct Started {
+    const char *remote_host, *remote_addr;
+    std::string display;
+  } started[] = {
+      {nullptr, "192.0.2.7", "192.0.2.7:0.0"},
+      {"", "192.0.2.7", "192.0.2.7:0.0"},
+      {"client.example.org", "192.0.2.7", "client.example.org:0.0"},
+      {nullptr, "::1", "[::1]:0.0"},
+      {nullptr, "2001:db8::7", "[2001:db8::7]:0.0"},
+      {"[2001:db8::7]", nullptr, "[2001:db8::7]:0.0"},
+      {nullptr, "::ffff:192.0.2.7", "[::ffff:192.0.2.7]:0.0"},
+  };
+  for (const Started &s : started) {
+    SCOPED_TRACE(s.display);
+    Setting setting = plain();
+    setting.remote_host = s.remote_host;
+    setting.remote_addr = s.remote_addr;
+    EXPECT_EQ(run({chatter}, setting).err, chatter_says({chatter}, s.display));
+  }
+
+  const std::string too_long(243, 'h');
+  struct Refused {
+    const char *remote_host, *remote_addr;
+    std::string err;
+  } refused[] = {
+      {nullptr, nullptr, "webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n"},
+      {"", "", "webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n"},
+      {too_long.c_str(), nullptr, "webspawn: REMOTE_HOST is longer than 242 characters\n"},
+      {nullptr, too_long.c_str(), "webspawn: REMOTE_ADDR is longer than 242 characters\n"},
+      {"unix/evil", "192.0.2.7",
+       "webspawn: REMOTE_HOST \"unix/evil\" is not a host name or address\n"},
+      {"unix", nullptr, "webspawn: REMOTE_HOST \"unix\" is not a host name or address\n"},
+      {"evil\nhost", nullptr,
+       "webspawn: REMOTE_HOST \"evil\\nhost\" is not a host name or address\n"},
+      {"evil:1", nullptr, "webspawn: REMOTE_HOST \"evil:1\" is not a host name or address\n"},
+      {"tcp/evil", nullptr, "webspawn: REMOTE_HOST \"tcp/evil\" is not a host name or address\n"},
+      {nullptr, "192.0.2.7:1",
+       "webspawn: REMOTE_ADDR \"192.0.2.7:1\" is not a host name or address\n"},
+      {nullptr, "fe80::1%eth0",
+       "webspawn: REMOTE_ADDR \"fe80::1%eth0\" is not a host name or address\n"},
+      {nullptr, "[::1", "webspawn: REMOTE_ADDR \"[::1\" is not a host name or address\n"},
+  };
+  for (const Refused &r : refused) {
+    SCOPED_TRACE(r.err);
+    Setting setting = plain();
+    setting.remote_host = r.remote_host;
+    setting.remote_addr = r.remote_addr;
+    expect_refused(run({chatter}, setting), r.err);
+  }
+}
+
+TEST_F(Launcher, ReportsAnEarlyDeathWhenStartedWithSigchldBlocked) {
+  Setting setting = plain();
+  setting.sigchld_blocked = true;
+  Result result = run({chatter}, setting);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, chatter_says({chatter}, plain_display));
+}
+
+TEST_F(Launcher, TheEndOfAnInheritedChildIsNotTheProgramsEnd) {
+  Setting setting = plain();
+  setting.inherits_child = true;
+  Launch launch = start({stay_alive}, setting);
+  Result result = finish_launcher(launch);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+}
+
+// What the descriptors helper reports when it has exactly null input and the
+// capture file as both outputs.
+const std::string only_capture = "0 /dev/null\n1 unlinked file\n2 same as 1\n";
+
+TEST_F(Launcher, ProgramGetsNullInputTheCaptureFileAndNothingElse) {
+  Setting setting = plain();
+  setting.extra_descriptors = 200;
+  setting.input = "the request's body\n";
+  Result result = run({descriptors}, setting);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, only_capture);
+}
+
+TEST_F(Launcher, ClosedStandardDescriptorsAreNotTakenByTheCaptureFile) {
+  // Each run waits out the whole time, so they share it.
+  std::vector<Launch> started;
+  for (int closed : {0, 1, 2}) {
+    Setting setting = plain();
+    setting.closed = {closed};
+    started.push_back(start({descriptors + "+stay"}, setting));
+  }
+  for (int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    const Launch &launch = started[closed];
+    EXPECT_EQ(finish_launcher(launch).status, 0);
+    std::vector<pid_t> left = survivors(launch);
+    ASSERT_EQ(left.size(), 1u);
+    // The survivor's standard output is the capture file: its own report,
+    // and not the launcher's newline.
+    EXPECT_EQ(read_file("/proc/" + std::to_string(left[0]) + "/fd/1"), only_capture);
+    EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+  }
+}
+
+TEST_F(Launcher, EscapesControlCharactersInEchoedNames) {
+  // A listed program whose name holds an escape character and a backslash,
+  // once missing and once not executable.
+  const std::string odd = dir + "/odd\x1b[2J\\name";
+  write_file(odd, "#!/bin/sh\n", 0644);
+  const std::string odd_shown = dir + "/odd\\x1b[2J\\\\name";
+  const std::string odd_missing = missing + "\t\x7f";
+  write_file(allowed, odd + "\n" + odd_missing + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"/bin/sh\n[error] forged+-c+id"},
+       "webspawn: /bin/sh\\n[error] forged is not on the allow-list " + allowed + "\n"},
+      {{odd_missing}, missing + "\\t\\x7f: No such file or directory\n"},
+      {{odd}, odd_shown + ": Permission denied\n"},
+      {{odd, "-display\r"}, "webspawn: argument \"-display\\r\" would choose the display\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    Result result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST_F(Launcher, ProgramOutlivesTheServersProcessGroup) {
+  Launch launch = start({stay_alive});
+  ASSERT_EQ(finish_launcher(launch).status, 0);
+  std::vector<pid_t> left = survivors(launch);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(getsid(left[0]), left[0]) << "the program leads no session of its own";
+  // What a web server does to its own process group when it stops. A
+  // fatal signal settles the exit status as it is sent, so a SIGKILL that
+  // follows ends the program only if the SIGTERM never reached it.
+  kill(-launch.pid, SIGTERM);
+  EXPECT_EQ(end_survivors(launch, SIGKILL), 1) << "the program ended with the server's group";
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+// How webspawn reports a refusal: one line on standard error, which the web
+// server copies into its error log, so nothing from the request may break
+// that line or forge another.
+#include "webspawn.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+void fail(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  fputs("webspawn: ", stderr);
+  vfprintf(stderr, format, args);
+  fputc('\n', stderr);
+  va_end(args);
+  exit(1);
+}
+
+std::string shown(const char *name) {
+  std::string text;
+  for (const char *c = name; *c != '\0'; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    switch (byte) {
+    case '\n':
+      text += "\\n";
+      break;
+    case '\t':
+      text += "\\t";
+      break;
+    case '\r':
+      text += "\\r";
+      break;
+    // A backslash is escaped too, so that an escape in the log always
+    // stands for a control character and never for the name's own text.
+    case '\\':
+      text += "\\\\";
+      break;
+    default:
+      if (byte < 0x20 || byte == 0x7f) {
+        char escape[5];
+        snprintf(escape, sizeof escape, "\\x%02x", byte);
+        text += escape;
+      } else {
+        text += *c;
+      }
+    }
+  }
+  return text;
+}
