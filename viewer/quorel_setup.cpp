@@ -249,12 +249,7 @@ void size_panel(Widget shell, Widget form, Widget text, const char *str, int lin
   Widget sink = nullptr;
   XtVaGetValues(text, XtNtextSink, &sink, nullptr);
   int text_height = sink ? XawTextSinkMaxHeight(sink, lines) : lines * 14;
-  // About is short enough to show whole: its last line needs no scrolling.
-  if (whole && text_height + tm + bm > th) {
-    th = (Dimension)(text_height + tm + bm);
-    XtVaSetValues(text, XtNheight, th, nullptr);
-  }
-  if (text_height + tm + bm > th) {
+  if (text_height + tm + bm > th && !whole) {
     XtVaSetValues(text, XtNscrollVertical, XawtextScrollAlways, nullptr);
     // The toolkit makes room for the scrollbar by widening the left margin.
     Position with_bar = lm;
@@ -267,6 +262,21 @@ void size_panel(Widget shell, Widget form, Widget text, const char *str, int lin
                 XtNright, XawChainRight, nullptr);
   int sw = tw + 2 * tb + 2 * distance + 2 * fb;
   XtVaSetValues(shell, XtNwidth, (Dimension)sw, nullptr);
+}
+
+// About is short enough to show whole: once realised, its shell grows by
+// what the text lacks, and the text, chained to the form's top and bottom,
+// grows with it.
+void show_whole(Widget shell, Widget text, int lines) {
+  Widget sink = nullptr;
+  Position tm = 0, bm = 0;
+  Dimension th = 0, sh = 0;
+  XtVaGetValues(text, XtNtextSink, &sink, XtNtopMargin, &tm, XtNbottomMargin, &bm, XtNheight, &th,
+                nullptr);
+  XtVaGetValues(shell, XtNheight, &sh, nullptr);
+  int need = (sink ? XawTextSinkMaxHeight(sink, lines) : lines * 14) + tm + bm;
+  if (need > th)
+    XtVaSetValues(shell, XtNheight, (Dimension)(sh + need - th), nullptr);
 }
 
 struct panel {
@@ -430,6 +440,7 @@ XtAppContext quorel_start(int argc, char **argv) {
     if (!XtIsRealized(shell))
       XtRealizeWidget(shell);
   dialogs_install(dialog_text);
+  show_whole(about_shell, about_text, about_lines);
 
   setup();
   return app;

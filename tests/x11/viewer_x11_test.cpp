@@ -863,4 +863,79 @@ TEST_F(Viewer, StatusLineSaysWhyALoadFailed) {
       "the load in the status line");
 }
 
+// View, Event Queue: pending events as ticks on the bottom edge, sites in
+// blue and circle events in green, gone once applied. View, Thick Lines:
+// a 3-pixel sweep line and larger sites.
+TEST_F(Viewer, EventQueueTicksAndThickLines) {
+  start();
+  write("three.txt", three);
+  load("three.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 55, 275); }, "the sites");
+  auto tick = [](const image &i, int column, rgb c) {
+    return i.count(c, column, i.h - 9, column + 1, i.h) >= 8;
+  };
+  choose(view_button, 3, 5);
+  wait_for(
+      simple,
+      [&](const image &i) { return tick(i, 55, blue) && tick(i, 165, blue) && tick(i, 220, blue); },
+      "a tick for each site");
+  for (int step = 0; step < 3; step++)
+    keys("Right");
+  image img = wait_for(
+      simple, [&](const image &i) { return tick(i, 396, seagreen2); },
+      "a tick for the circle event");
+  EXPECT_FALSE(tick(img, 55, blue) || tick(img, 165, blue) || tick(img, 220, blue));
+  choose(view_button, 3, 5);
+  wait_for(
+      simple, [&](const image &i) { return !tick(i, 396, seagreen2); }, "the ticks hidden");
+
+  int small = grab(simple).count(blue, 165 - 8, 110 - 8, 165 + 9, 110 + 9);
+  choose(view_button, 4, 5);
+  img = wait_for(
+      simple, [](const image &i) { return i.columns_with(orange, i.h / 2).size() == 3; },
+      "a 3-pixel sweep line");
+  EXPECT_GT(img.count(blue, 165 - 8, 110 - 8, 165 + 9, 110 + 9), small + 30);
+}
+
+// The wheel scrolls an Info panel's text; About is tall enough to show its
+// last line without a scrollbar.
+TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
+  start();
+  auto panel_text = [&](const char *shell_name) {
+    Window shell = find_toplevel(shell_name, 10s);
+    EXPECT_NE(shell, 0u) << shell_name;
+    Window text = 0;
+    int tallest = 0;
+    for (Window w : children(children(shell).at(0))) {
+      int x, y, wd, ht;
+      geometry(w, x, y, wd, ht);
+      if (ht > tallest) {
+        tallest = ht;
+        text = w;
+      }
+    }
+    return text;
+  };
+  choose(info_button, 2, 3);
+  Window pcode = panel_text("pcode_shell");
+  EXPECT_FALSE(children(pcode).empty()) << "the pseudocode has no scrollbar";
+  image top_of_text = wait_for(
+      pcode, [](const image &i) { return i.count(black) > 200; }, "the pseudocode");
+  pointer_to(pcode, 300, 60);
+  ASSERT_EQ(sh("xdotool click 5"), 0);
+  wait_for(
+      pcode, [&](const image &i) { return i.data != top_of_text.data; }, "the text scrolled");
+  ASSERT_EQ(sh("xdotool click 4"), 0);
+  wait_for(
+      pcode, [&](const image &i) { return i.data == top_of_text.data; }, "the text back");
+
+  choose(info_button, 0, 3);
+  Window about = panel_text("about_shell");
+  int x, y, w, h;
+  geometry(about, x, y, w, h);
+  EXPECT_TRUE(children(about).empty()) << "About needs a scrollbar";
+  EXPECT_GE(h, 27 * 13);
+}
+
 } // namespace
