@@ -766,7 +766,7 @@ TEST_F(Viewer, EndShowsTheFinishedDiagramBeyondTheSquare) {
 }
 
 TEST_F(Viewer, PlayMovesTheSweepAndStopsAtTheEnd) {
-  start({"-xrm", "*playSeconds: 1"});
+  start({"-xrm", "*playSeconds: 2"});
   const int play_width = button_width(play_button);
   write("three.txt", three);
   load("three.txt");
