@@ -109,6 +109,7 @@ void play_frame(XtPointer, XtIntervalId *) {
   // so the speed stays steady; a stall of the whole program does not jump.
   double seconds = std::min(0.25, std::chrono::duration<double>(now - last_frame).count());
   last_frame = now;
+  // A crossing time that is no positive number counts as the default 8 s.
   double speed = appResources.play_seconds > 0.0f ? 1.0 / (double)appResources.play_seconds : 0.125;
   float end = end_position();
   float to = std::min(end, float_at_or_after((double)sweep + seconds * speed));
