@@ -1,8 +1,6 @@
 // Start-up: toolkit initialisation, the sixteen actions, the colour
 // resources, the widget tree, the drawing resources and the first picture.
-#include <X11/IntrinsicP.h> // first: the private headers below need it
-
-#include <X11/CompositeP.h>
+#include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/AsciiText.h>
@@ -24,7 +22,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "error.h"
 #include "fallbacks.h"
@@ -110,119 +107,6 @@ constexpr int icon_size = 9;
 
 Widget create(const char *name, WidgetClass cls, Widget parent) {
   return XtCreateManagedWidget(name, cls, parent, nullptr, 0);
-}
-
-// The full resource name and class of a widget, for looking up resources the
-// toolkit would match for it.
-void widget_path(Widget w, std::string &name, std::string &cls) {
-  if (XtParent(w) != nullptr) {
-    widget_path(XtParent(w), name, cls);
-    name += '.';
-    cls += '.';
-  } else {
-    String app_name = nullptr, app_class = nullptr;
-    XtGetApplicationNameAndClass(XtDisplay(w), &app_name, &app_class);
-    name += app_name;
-    cls += app_class;
-    return;
-  }
-  name += XtName(w);
-  cls += XtClass(w)->core_class.class_name;
-}
-
-std::string resource_string(Widget w, const char *name, const char *cls) {
-  std::string n, c;
-  widget_path(w, n, c);
-  n += std::string(".") + name;
-  c += std::string(".") + cls;
-  char *type = nullptr;
-  XrmValue value{};
-  if (!XrmGetResource(XtDatabase(XtDisplay(w)), n.c_str(), c.c_str(), &type, &value) ||
-      value.addr == nullptr)
-    return "";
-  return std::string(value.addr, value.size > 0 ? value.size - 1 : 0);
-}
-
-// Binding lines of a translation table text, without the ones for a key
-// pressed with no modifier: in a text field such keys type text.
-std::string without_plain_keys(const std::string &table) {
-  std::string out;
-  size_t start = 0;
-  while (start <= table.size()) {
-    size_t end = table.find('\n', start);
-    if (end == std::string::npos)
-      end = table.size();
-    std::string line = table.substr(start, end - start);
-    size_t first = line.find_first_not_of(" \t");
-    bool plain = first != std::string::npos && line.compare(first, 5, "<Key>") == 0;
-    if (!plain) {
-      out += line;
-      out += '\n';
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
-void override_keys(Widget w, const std::string &table) {
-  if (table.empty())
-    return;
-  XtOverrideTranslations(w, XtParseTranslationTable(table.c_str()));
-}
-
-// The bindings of a translation table text without its directive line, to
-// be appended to another table.
-std::string bindings_of(const std::string &table) {
-  size_t start = table.find_first_not_of(" \t");
-  if (start != std::string::npos && table[start] == '#') {
-    size_t end = table.find('\n', start);
-    return end == std::string::npos ? std::string() : table.substr(end + 1);
-  }
-  return table;
-}
-
-// Bindings added after the specified ones: each widget's own
-// "moreTranslations" are merged on top of its translations, so the
-// specified tables stay as they are.
-void add_more_translations(Widget w) {
-  if (XtIsWidget(w) && !XtIsShell(w))
-    override_keys(w, resource_string(w, "moreTranslations", "MoreTranslations"));
-  if (XtIsWidget(w))
-    for (Cardinal i = 0; i < w->core.num_popups; i++)
-      add_more_translations(w->core.popup_list[i]);
-  if (XtIsComposite(w)) {
-    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
-    for (Cardinal i = 0; i < c->composite.num_children; i++)
-      add_more_translations(c->composite.children[i]);
-  }
-}
-
-// The widget-specific translation lines can keep the global keys from a
-// widget: in the dialog's text field Ctrl-l and Ctrl-s did nothing and the
-// text widget's own Ctrl-s and Ctrl-r started its search. Every widget gets
-// the global keys explicitly; in the dialog the dialog's own keys stay on
-// top, and in its text field unmodified keys type text instead of running
-// actions.
-void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
-                        const std::string &dialog_keys) {
-  if (XtIsWidget(w) && !XtIsShell(w)) {
-    if (w == dialog_text) {
-      override_keys(w, without_plain_keys(global));
-      override_keys(w, dialog_keys);
-    } else {
-      override_keys(w, global);
-      if (XtParent(w) == input_dialog)
-        override_keys(w, dialog_keys);
-    }
-  }
-  if (XtIsWidget(w))
-    for (Cardinal i = 0; i < w->core.num_popups; i++)
-      spread_global_keys(w->core.popup_list[i], global, dialog_text, dialog_keys);
-  if (XtIsComposite(w)) {
-    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
-    for (Cardinal i = 0; i < c->composite.num_children; i++)
-      spread_global_keys(c->composite.children[i], global, dialog_text, dialog_keys);
-  }
 }
 
 // A panel as wide as its longest line, instead of the narrow width the
@@ -425,15 +309,7 @@ XtAppContext quorel_start(int argc, char **argv) {
       XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel, " \n ", nullptr);
 
   Widget dialog_text = XtNameToWidget(input_dialog, "value");
-  std::string global = resource_string(top_widget, "baseTranslations", "Translations");
-  std::string more =
-      bindings_of(resource_string(top_widget, "moreBaseTranslations", "Translations"));
-  if (!more.empty())
-    global += "\n" + more;
-  spread_global_keys(top_widget, global, dialog_text,
-                     dialog_text ? resource_string(dialog_text, "translations", "Translations")
-                                 : std::string());
-  add_more_translations(top_widget);
+  install_keys(dialog_text);
 
   XtRealizeWidget(top_widget);
   for (Widget shell : {input_shell, about_shell, explain_shell, pcode_shell})

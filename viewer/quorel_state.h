@@ -75,6 +75,9 @@ extern dialog_row dialogs[2];
 XtAppContext quorel_start(int argc, char **argv);
 void setup();
 void load_bitmaps();
+// The global key bindings merged into every widget's own (quorel_keys.cpp);
+// start-up calls it once the widget tree is complete, before realising it.
+void install_keys(Widget dialog_text);
 
 // Rendering (quorel_draw.cpp).
 void refresh();
