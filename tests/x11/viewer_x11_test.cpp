@@ -938,4 +938,21 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
   EXPECT_GE(h, 27 * 13);
 }
 
+// The stepping keys are plain keys: in the file dialog's text field they
+// edit the name instead of moving the sweep line.
+TEST_F(Viewer, SteppingKeysEditTheFileNameInTheDialog) {
+  start();
+  click(simple, 200, 200, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 200, 200); }, "a site");
+  keys("ctrl+s");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  type("b c.txt");
+  ASSERT_EQ(sh("xdotool key --delay 5 Home a End Left Left Left Left Right Right Right Right"), 0);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  EXPECT_TRUE(wait_until([&] { return access((dir + "/ab c.txt").c_str(), R_OK) == 0; }));
+  EXPECT_EQ(sweep_column(grab(simple)), 0);
+}
+
 } // namespace
