@@ -3,17 +3,25 @@
 // that line or forge another.
 #include "webspawn.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 void fail(const char *format, ...) {
+  // One write for the whole line: a web server logs each piece it reads
+  // from standard error as a log entry of its own.
+  char line[2 * PIECE_SIZE + 4 * PATH_MAX];
+  int length = snprintf(line, sizeof line, "webspawn: ");
   va_list args;
   va_start(args, format);
-  fputs("webspawn: ", stderr);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
+  vsnprintf(line + length, sizeof line - length - 1, format, args);
   va_end(args);
+  strcat(line, "\n");
+  ssize_t written = write(STDERR_FILENO, line, strlen(line));
+  (void)written; // when even this fails, there is nowhere left to say so
   exit(1);
 }
 

@@ -5,62 +5,15 @@
 
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros such as None that would clash.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tcp_display.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <net/if.h>
-#include <sched.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// Display 0 on TCP port 6000 is wanted, which another X server on this
-// machine may hold: a network namespace of the test's own gives it a
-// loopback and port of its own. Without the right to make one, the machine's
-// own loopback is used.
-bool use_private_network() {
-  if (unshare(CLONE_NEWNET) != 0)
-    return false;
-  int sock = socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq request;
-  memset(&request, 0, sizeof request);
-  strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = sock >= 0 && ioctl(sock, SIOCGIFFLAGS, &request) == 0;
-  request.ifr_flags |= IFF_UP;
-  up = up && ioctl(sock, SIOCSIFFLAGS, &request) == 0;
-  if (sock >= 0)
-    close(sock);
-  return up;
-}
-
-// True once a top-level window of class window_class is on the display.
-bool has_window(Display *display, const char *window_class) {
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-    return false;
-  bool found = false;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XClassHint hint;
-    if (XGetClassHint(display, children[i], &hint)) {
-      found = hint.res_class != nullptr && strcmp(hint.res_class, window_class) == 0;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-  }
-  if (children != nullptr)
-    XFree(children);
-  return found;
-}
 
 class LauncherEndToEnd : public ::testing::Test {
 protected:
@@ -69,7 +22,8 @@ protected:
     if (!use_private_network())
       std::cerr << "no private network: using this machine's display 0\n";
     dir = make_temp_dir();
-    start_xvfb();
+    xvfb = start_tcp_xvfb(dir + "/xvfb.log");
+    ASSERT_GT(xvfb, 0) << "Xvfb did not come up on display 0:\n" << read_file(dir + "/xvfb.log");
   }
 
   void TearDown() override {
@@ -81,34 +35,6 @@ protected:
       waitpid(xvfb, nullptr, 0);
     }
     remove_dir(dir);
-  }
-
-  void start_xvfb() {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    std::string log = dir + "/xvfb.log";
-    xvfb = fork();
-    ASSERT_GE(xvfb, 0);
-    if (xvfb == 0) {
-      close(ready[0]);
-      int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (err >= 0)
-        dup2(err, STDERR_FILENO);
-      std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", ":0", "-listen", "tcp", "-nolisten", "unix", "-nolisten", "local",
-             "-nolock", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", nullptr);
-      _exit(127);
-    }
-    close(ready[1]);
-    // Xvfb writes its display number once it accepts connections, or dies.
-    std::string number;
-    char c;
-    ssize_t got;
-    while (((got = read(ready[0], &c, 1)) == 1 && c != '\n') || (got < 0 && errno == EINTR))
-      if (got == 1)
-        number += c;
-    close(ready[0]);
-    ASSERT_EQ(number, "0") << "Xvfb did not come up on display 0:\n" << read_file(log);
   }
 
   std::string dir;
@@ -135,7 +61,7 @@ TEST_F(LauncherEndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLa
   // only keeps a broken viewer from hanging the test.
   bool shown = false;
   for (int tries = 0; tries < 300 && !shown && survivor_running(launch); ++tries) {
-    shown = has_window(display, VIEWER_CLASS);
+    shown = !windows_of_class(display, VIEWER_CLASS).empty();
     if (!shown)
       usleep(100000);
   }

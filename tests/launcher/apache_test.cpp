@@ -1,0 +1,357 @@
+// webspawn where it is used: behind a real Apache with CGI, configured here
+// in a scratch directory and listening on 127.0.0.1 and ::1 in a network
+// namespace of the test's own, where Xvfb serves display 0 over TCP. A
+// request starts the viewer on the requester's display; the viewer outlives
+// the request and a restart and a stop of the server; what the request must
+// not choose is refused through the same path.
+#include "launch.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros such as None that would clash.
+#include "tcp_display.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Server {
+  const char *cgi_module; // mod_cgi or mod_cgid
+  const char *mpm;        // the MPM it is normally used with
+  bool log_escapes;       // the program's standard error reaches the log with "\" doubled
+};
+
+void PrintTo(const Server &server, std::ostream *out) {
+  *out << "mod_" << server.cgi_module << " with mod_" << server.mpm;
+}
+
+bool in_ci() {
+  const char *ci = getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// Runs a program to its end; its exit status, or -1.
+int run(const std::vector<std::string> &args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    ;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One HTTP exchange with the server on port 80 of the loopback address.
+class Request {
+public:
+  Request(int family, const std::string &path) {
+    sock = socket(family, SOCK_STREAM, 0);
+    sockaddr_storage address{};
+    socklen_t size;
+    if (family == AF_INET6) {
+      auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_port = htons(80);
+      in6->sin6_addr = in6addr_loopback;
+      size = sizeof *in6;
+    } else {
+      auto *in = reinterpret_cast<sockaddr_in *>(&address);
+      in->sin_family = AF_INET;
+      in->sin_port = htons(80);
+      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      size = sizeof *in;
+    }
+    if (connect(sock, reinterpret_cast<sockaddr *>(&address), size) != 0) {
+      close(sock);
+      sock = -1;
+      return;
+    }
+    std::string text = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    if (send(sock, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+      close(sock);
+      sock = -1;
+    }
+  }
+  ~Request() {
+    if (sock >= 0)
+      close(sock);
+  }
+  bool sent() const { return sock >= 0; }
+
+  // The status code of the answer (0 when there is none) and its body.
+  int answer(std::string &body) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while (sock >= 0 &&
+           ((got = recv(sock, buffer, sizeof buffer, 0)) > 0 || (got < 0 && errno == EINTR)))
+      if (got > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    size_t blank = text.find("\r\n\r\n");
+    body = blank == std::string::npos ? "" : text.substr(blank + 4);
+    return text.compare(0, 5, "HTTP/") == 0 && text.find(' ') != std::string::npos
+               ? atoi(text.c_str() + text.find(' ') + 1)
+               : 0;
+  }
+  int answer() {
+    std::string body;
+    return answer(body);
+  }
+
+private:
+  int sock = -1;
+};
+
+class ApacheEndToEnd : public ::testing::TestWithParam<Server> {
+protected:
+  void SetUp() override {
+    std::string why = enter_namespaces();
+    if (!why.empty()) {
+      if (in_ci())
+        FAIL() << "cannot run the web server test: " << why;
+      GTEST_SKIP() << "SKIPPED LOUDLY: cannot run the web server test: " << why;
+    }
+    adopt_orphans();
+    dir = make_temp_dir();
+    // The server's user has to reach the program and the allow-list.
+    chmod(dir.c_str(), 0755);
+    xvfb = start_tcp_xvfb(dir + "/xvfb.log");
+    ASSERT_GT(xvfb, 0) << "Xvfb did not come up on display 0:\n" << read_file(dir + "/xvfb.log");
+    install();
+    start_server();
+  }
+
+  void TearDown() override {
+    if (display != nullptr)
+      XCloseDisplay(display);
+    if (server > 0) {
+      run({"apache2", "-f", conf, "-k", "stop"});
+      waitpid(server, nullptr, 0);
+    }
+    for (pid_t viewer : processes_with(marker))
+      end_adopted(viewer, SIGKILL);
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (!dir.empty() && (HasFailure() || getenv("KEEP_APACHE_LOG") != nullptr))
+      std::cerr << "error log:\n" << read_file(dir + "/logs/error.log");
+    if (!dir.empty())
+      remove_dir(dir);
+    if (!hosts_dir.empty()) {
+      umount2("/etc/hosts", MNT_DETACH);
+      remove_dir(hosts_dir);
+    }
+  }
+
+  // A network namespace for the ports and display 0, and a mount namespace
+  // in which 127.0.0.1 is called "unix/evil", as a requester's reverse DNS
+  // may say. Empty when done, else what stands in the way.
+  std::string enter_namespaces() {
+    if (geteuid() != 0)
+      return "not root (the server needs its User switch, the test its namespaces)";
+    if (access("/usr/sbin/apache2", X_OK) != 0)
+      return "apache2 is not installed";
+    if (!use_private_network())
+      return std::string("no network namespace: ") + strerror(errno);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("no mount namespace: ") + strerror(errno);
+    hosts_dir = make_temp_dir();
+    const std::string hosts = hosts_dir + "/hosts";
+    write_file(hosts, "127.0.0.1 unix/evil\n::1 localhost\n");
+    if (mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+      return std::string("cannot put a hosts file of its own in place: ") + strerror(errno);
+    return "";
+  }
+
+  // webspawn as a CGI program, its allow-list naming the built viewer, and
+  // the server's configuration.
+  void install() {
+    std::filesystem::create_directory(dir + "/cgi-bin");
+    std::filesystem::create_directory(dir + "/logs");
+    std::filesystem::create_directory(dir + "/run");
+    std::filesystem::copy_file(WEBSPAWN_PATH, dir + "/cgi-bin/webspawn");
+    chmod((dir + "/cgi-bin/webspawn").c_str(), 0755);
+    allow_list = dir + "/webspawn.allow";
+    write_file(allow_list, std::string(VIEWER_PATH) + "\n");
+    marker = "WEBSPAWN_TEST_LAUNCH=apache." + std::to_string(getpid());
+    const std::string user = getpwnam("www-data") != nullptr ? "www-data" : "nobody";
+    const std::string group = user == "www-data" ? "www-data" : "nogroup";
+    const std::string modules = "/usr/lib/apache2/modules/";
+    const Server server_kind = GetParam();
+    conf = dir + "/httpd.conf";
+    write_file(conf, "ServerRoot " + dir + "\n" + "ServerName localhost\n" +
+                         "Listen 127.0.0.1:80\n"
+                         "Listen [::1]:80\n"
+                         "PidFile " +
+                         dir + "/run/httpd.pid\n" + "DefaultRuntimeDir " + dir + "/run\n" +
+                         "ErrorLog " + dir + "/logs/error.log\n" + "LogLevel info\n" +
+                         "LoadModule " + server_kind.mpm + "_module " + modules + "mod_" +
+                         server_kind.mpm + ".so\n" + "LoadModule authz_core_module " + modules +
+                         "mod_authz_core.so\n" + "LoadModule alias_module " + modules +
+                         "mod_alias.so\n" + "LoadModule env_module " + modules + "mod_env.so\n" +
+                         "LoadModule " + server_kind.cgi_module + "_module " + modules + "mod_" +
+                         server_kind.cgi_module + ".so\n" + "User " + user + "\n" + "Group " +
+                         group + "\n" +
+                         "HostnameLookups Off\n"
+                         "ScriptAlias /cgi-bin/ " +
+                         dir + "/cgi-bin/\n" +
+                         // The same program where the server looks the requester's name up.
+                         "ScriptAlias /cgi-lookup/ " + dir + "/cgi-bin/\n" + "<Directory " + dir +
+                         "/cgi-bin>\n" +
+                         "  Require all granted\n"
+                         "  SetEnv WEBSPAWN_ALLOW " +
+                         allow_list + "\n" + "  SetEnv " + marker.substr(0, marker.find('=')) +
+                         " " + marker.substr(marker.find('=') + 1) + "\n" +
+                         "</Directory>\n"
+                         "<Location /cgi-lookup/>\n"
+                         "  HostnameLookups On\n"
+                         "</Location>\n");
+  }
+
+  // How many times the server has come up (at start and after each restart).
+  int generations() {
+    std::string log = read_file(dir + "/logs/error.log");
+    int count = 0;
+    for (size_t at = 0; (at = log.find("resuming normal operations", at)) != std::string::npos;
+         ++at)
+      ++count;
+    return count;
+  }
+
+  // Waits, within a bound that only a broken server reaches, until pred holds.
+  template <class Pred> bool eventually(Pred pred) {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (pred())
+        return true;
+      usleep(50000);
+    }
+    return pred();
+  }
+
+  void start_server() {
+    ASSERT_EQ(run({"apache2", "-f", conf, "-k", "start"}), 0) << "apache2 did not start:\n"
+                                                              << read_file(dir + "/logs/error.log");
+    ASSERT_TRUE(eventually([&] { return !read_file(dir + "/run/httpd.pid").empty(); }));
+    server = static_cast<pid_t>(atol(read_file(dir + "/run/httpd.pid").c_str()));
+    ASSERT_TRUE(eventually([&] { return generations() == 1; }))
+        << read_file(dir + "/logs/error.log");
+  }
+
+  // Restarts or stops the server and waits until it is up again or gone.
+  void restart() {
+    ASSERT_EQ(run({"apache2", "-f", conf, "-k", "restart"}), 0);
+    ASSERT_TRUE(eventually([&] { return generations() == 2; })) << "no restart";
+  }
+  void stop() {
+    ASSERT_EQ(run({"apache2", "-f", conf, "-k", "stop"}), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(server, &status, 0), server);
+    server = -1;
+  }
+
+  // The viewers' main windows on display 0 (the shown ones: dialogs and
+  // panels wait unmapped), by their size.
+  std::vector<std::string> viewer_sizes() {
+    std::vector<std::string> sizes;
+    for (Window window : windows_of_class(display, "Quorel")) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+        sizes.push_back(std::to_string(attributes.width) + "x" + std::to_string(attributes.height));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+  }
+
+  // Expects the request to be refused with a message in the error log and
+  // no program started.
+  void expect_refused(int family, const std::string &path, const std::string &message) {
+    SCOPED_TRACE(path);
+    const size_t running = processes_with(marker).size();
+    Request request(family, path);
+    ASSERT_TRUE(request.sent());
+    EXPECT_EQ(request.answer(), 500);
+    EXPECT_TRUE(eventually([&] {
+      return read_file(dir + "/logs/error.log").find(message) != std::string::npos;
+    })) << "no \""
+        << message << "\" in the error log";
+    EXPECT_EQ(processes_with(marker).size(), running) << "a program was started";
+  }
+
+  std::string dir, hosts_dir, conf, allow_list, marker;
+  pid_t xvfb = -1, server = -1;
+  Display *display = nullptr;
+};
+
+TEST_P(ApacheEndToEnd, StartsTheViewerOnTheRequestersDisplayAndItOutlivesTheServer) {
+  // One request from 127.0.0.1 and one from ::1, served side by side.
+  Request from_ipv4(AF_INET, "/cgi-bin/webspawn?quorel+-geometry+400x300");
+  Request from_ipv6(AF_INET6, "/cgi-bin/webspawn?quorel+-geometry+300x200");
+  ASSERT_TRUE(from_ipv4.sent() && from_ipv6.sent());
+  std::string body;
+  EXPECT_EQ(from_ipv4.answer(body), 200);
+  EXPECT_EQ(body, "");
+  EXPECT_EQ(from_ipv6.answer(body), 200);
+  EXPECT_EQ(body, "");
+
+  display = XOpenDisplay("127.0.0.1:0");
+  ASSERT_NE(display, nullptr);
+  const std::vector<std::string> both{"300x200", "400x300"};
+  EXPECT_TRUE(eventually([&] { return viewer_sizes() == both; }))
+      << "viewers on display 0: " << testing::PrintToString(viewer_sizes());
+  ASSERT_EQ(processes_with(marker).size(), 2u);
+
+  const std::string refused = "webspawn: ";
+  expect_refused(AF_INET, "/cgi-bin/webspawn?/bin/sh+-c+id",
+                 refused + "/bin/sh is not on the allow-list " + allow_list);
+  expect_refused(AF_INET, "/cgi-bin/webspawn?quorel+-display+:74",
+                 refused + "argument \"-display\" would choose the display");
+  // Apache puts a backslash before every shell metacharacter of such
+  // arguments; webspawn shows it doubled.
+  const std::string escaped_star = GetParam().log_escapes ? "\\\\\\\\*" : "\\\\*";
+  expect_refused(AF_INET, "/cgi-bin/webspawn?quorel+-xrm+*display:%20:74",
+                 refused + "resource \"" + escaped_star +
+                     "display: :74\" would choose the display");
+  expect_refused(AF_INET, "/cgi-lookup/webspawn?quorel",
+                 refused + "REMOTE_HOST \"unix/evil\" is not a host name or address");
+
+  restart();
+  EXPECT_EQ(viewer_sizes(), both) << "a viewer ended with the restart";
+  stop();
+  EXPECT_EQ(viewer_sizes(), both) << "a viewer ended with the stop";
+  // A fatal signal settles the exit status as it is sent: a viewer that the
+  // server's signals reached would not end by this SIGKILL.
+  for (pid_t viewer : processes_with(marker))
+    EXPECT_TRUE(end_adopted(viewer, SIGKILL)) << "viewer " << viewer << " was signalled";
+}
+
+INSTANTIATE_TEST_SUITE_P(CgiModules, ApacheEndToEnd,
+                         ::testing::Values(Server{"cgi", "mpm_prefork", true},
+                                           Server{"cgid", "mpm_event", false}),
+                         [](const ::testing::TestParamInfo<Server> &info) {
+                           return std::string(info.param.cgi_module);
+                         });
+
+} // namespace
