@@ -17,7 +17,10 @@ namespace {
 // one it tried.
 const std::string requester = ":9631";
 const std::string other = ":9632";
-const std::string include_file = "/tmp/webspawn-display-choice.res";
+// One of this process's own: the tests run side by side in processes of
+// their own, each removing its file at the end.
+const std::string include_file =
+    "/tmp/webspawn-display-choice." + std::to_string(getpid()) + ".res";
 
 using Args = std::vector<std::string>;
 
