@@ -1,30 +1,127 @@
 // Point-set files. Reading is line based with a fixed 128-byte buffer: a
 // longer line arrives in pieces, and each piece is judged as a line of its
-// own. Anything that is not two numbers in the unit square is skipped
-// silently, so a damaged file loads whatever sites it still holds.
+// own. A line that gives no site is skipped, so a damaged file loads
+// whatever sites it still holds; only the first few such lines are reported,
+// since a large damaged file would otherwise flood standard error.
 #include "io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "alg.h"
 #include "error.h"
+#include "file_replace.h"
 
 namespace {
 
 constexpr int line_size = 128;
+constexpr int reported_lines = 5;
 const char header[] = "#\n#\tquorel pointset (generated)\n#\n";
+const char byte_order_mark[] = "\xEF\xBB\xBF";
 
 bool in_unit(double v) {
   return v >= 0.0 && v <= 1.0;
 } // NaN fails both
 
-// Counts a skipped line, keeping the first one's number and reason.
-void skip(int line, const char *why) {
+const char *skip_blanks(const char *p) {
+  while (*p == ' ' || *p == '\t')
+    ++p;
+  return p;
+}
+
+// Nothing left but the line end, in either of its forms.
+bool at_line_end(const char *p) {
+  return *p == '\0' || strcmp(p, "\n") == 0 || strcmp(p, "\r\n") == 0 || strcmp(p, "\r") == 0;
+}
+
+// Reads up to line_size - 1 characters, up to and including a newline, like
+// fgets, but tells whether the piece ended its line even when it holds a
+// NUL byte. Returns false at the end of the file.
+bool read_piece(FILE *f, char (&piece)[line_size], bool &ends_line) {
+  int n = 0, c = 0;
+  while (n < line_size - 1 && (c = getc(f)) != EOF) {
+    piece[n++] = (char)c;
+    if (c == '\n')
+      break;
+  }
+  piece[n] = '\0';
+  ends_line = n > 0 && piece[n - 1] == '\n';
+  return n > 0;
+}
+
+// Two numbers separated by white space, anything after them ignored; or, as
+// spreadsheets write them, separated by a comma, with nothing after them but
+// the line end or further comma-separated fields. The second form must not
+// read "0,1 0,2" (decimal commas) as the site (0, 1).
+bool two_numbers(const char *p, double &x, double &y) {
+  if (sscanf(p, "%lf %lf", &x, &y) == 2)
+    return true;
+  int n = 0, m = 0;
+  if (sscanf(p, "%lf %n", &x, &n) != 1 || p[n] != ',')
+    return false;
+  p += n + 1;
+  if (sscanf(p, "%lf%n", &y, &m) != 1)
+    return false;
+  p = skip_blanks(p + m);
+  return *p == ',' || at_line_end(p);
+}
+
+// Skipped lines are counted in io_last_read; the first few are reported
+// with their numbers, the rest summed up at the end.
+struct skipped_lines {
+  const char *file;
+  int last = 0; // the pieces of one long line count once
+};
+
+void skip(skipped_lines &s, int line, const char *why) {
+  if (line == s.last)
+    return;
+  s.last = line;
   if (io_last_read.skipped++ == 0) {
     io_last_read.first_skipped = line;
     io_last_read.first_why = why;
   }
+  if (io_last_read.skipped <= reported_lines) {
+    error_set("%s: line %d: %s", s.file, line, why);
+    error_clear();
+  }
+}
+
+void report_the_rest(const skipped_lines &s) {
+  if (io_last_read.skipped <= reported_lines)
+    return;
+  error_set("%s: ... and %d more lines skipped", s.file, io_last_read.skipped - reported_lines);
+  error_clear();
+}
+
+// The engine's reason for a site it refused other than behind the sweep
+// line (memory ran out), kept for io_last_read.
+std::string engine_refusal;
+
+void read_line(const char *p, int line, skipped_lines &skipped) {
+  p = skip_blanks(p);
+  if (at_line_end(p) || *p == '#')
+    return;
+  double x, y;
+  if (!two_numbers(p, x, y))
+    return skip(skipped, line, "not two numbers");
+  if (!in_unit(x) || !in_unit(y))
+    return skip(skipped, line, "outside the unit square");
+  // The engine would refuse the site and say so itself, once for each line.
+  if (x < alg_get_sweep())
+    return skip(skipped, line, "behind the sweep line");
+  if (alg_add_site(x, y) != 0) {
+    if (io_last_read.skipped == 0)
+      engine_refusal = error_get();
+    error_clear();
+    return skip(skipped, line, engine_refusal.c_str());
+  }
+  io_last_read.sites++;
 }
 
 } // namespace
@@ -33,40 +130,37 @@ io_read_report io_last_read;
 
 int io_read_points(const char *name) {
   io_last_read = io_read_report{0, 0, 0, ""};
-  FILE *f = fopen(name, "r");
-  if (!f) {
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; a device such
+  // as /dev/zero never ends. Only a regular file is read.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error_set("%s: cannot open file", name);
     return -1;
   }
-  char line[line_size];
-  int number = 1; // of the line the next piece belongs to
-  for (bool whole = true; fgets(line, sizeof line, f); number += whole ? 1 : 0) {
-    whole = std::strchr(line, '\n') != nullptr;
-    const char *p = line;
-    while (*p == ' ' || *p == '\t')
-      ++p;
-    if (*p == '\0' || *p == '\n' || *p == '#')
-      continue;
-    double x, y;
-    if (sscanf(p, "%lf %lf", &x, &y) != 2) {
-      skip(number, "not two numbers");
-      continue;
-    }
-    if (!in_unit(x) || !in_unit(y)) {
-      skip(number, "outside the unit square");
-      continue;
-    }
-    // A refused site (behind the sweep line) has already been echoed by the
-    // engine; forget it and go on with the rest of the file.
-    if (alg_add_site(x, y) != 0) {
-      skip(number, "behind the sweep line");
-      error_clear();
-    } else {
-      io_last_read.sites++;
-    }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error_set("%s: not a regular file", name);
+    return -1;
   }
-  // fopen() succeeds on a directory and fgets() then fails: that is no
-  // point-set read to its end.
+  FILE *f = fdopen(fd, "r");
+  if (!f) {
+    close(fd);
+    error_set("%s: cannot open file", name);
+    return -1;
+  }
+  skipped_lines skipped{name};
+  char piece[line_size];
+  bool ends_line = false, first = true;
+  for (int line = 1; read_piece(f, piece, ends_line); line += ends_line) {
+    // Editors on some systems start a UTF-8 text with a byte-order mark.
+    const char *p = piece;
+    if (first && strncmp(p, byte_order_mark, 3) == 0)
+      p += 3;
+    first = false;
+    read_line(p, line, skipped);
+  }
+  report_the_rest(skipped);
   const bool failed = ferror(f);
   fclose(f);
   if (failed) {
@@ -77,19 +171,22 @@ int io_read_points(const char *name) {
 }
 
 int io_write_points(const char *name) {
-  FILE *f = fopen(name, "w");
-  if (!f) {
+  file_replacement r;
+  switch (replace_begin(name, r)) {
+  case replace_result::done:
+    break;
+  case replace_result::not_regular:
+    error_set("%s: not a regular file", name);
+    return -1;
+  default:
     error_set("%s: cannot open file", name);
     return -1;
   }
-  fputs(header, f);
+  fputs(header, r.out);
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)
-      fprintf(f, "%lf %lf\n", n->x, n->y);
-  // A full disk shows only when the buffer is flushed; saying so keeps the
-  // user from trusting a truncated file.
-  const bool failed = ferror(f);
-  if (fclose(f) != 0 || failed) {
+      fprintf(r.out, "%lf %lf\n", n->x, n->y);
+  if (replace_commit(r) != replace_result::done) {
     error_set("%s: cannot write file", name);
     return -1;
   }

@@ -1,12 +1,16 @@
-// Point-set files: plain text, one site "x y" per line, '#' comments.
+// Point-set files: plain text, one site "x y" (or "x,y") per line, '#'
+// comments.
 #pragma once
 
 // Reads the sites of the file `name` into the engine, adding to the sites
-// already there. Lines that are blank, comments, malformed or out of the unit
-// square are skipped silently; a site the engine refuses (behind the sweep
-// line) has its message echoed by the engine and is then forgotten.
-// Returns 0 when the file was read to its end, -1 (with
-// "<name>: cannot open file" recorded by error_set) when it cannot be opened.
+// already there. Blank and comment lines are skipped; so is any other line
+// that gives no site (not two numbers, outside the unit square, behind the
+// sweep line), and the first few of those are reported with their line
+// numbers, the rest only counted. A UTF-8 byte-order mark, CRLF line ends
+// and a comma between the numbers are accepted.
+// Returns 0 when the file was read to its end; -1 (with the reason recorded
+// by error_set) when it cannot be opened ("<name>: cannot open file"), is not
+// a regular file or cannot be read.
 int io_read_points(const char *name);
 
 // What the last io_read_points made of its file, for the status line.
@@ -18,7 +22,10 @@ struct io_read_report {
 };
 extern io_read_report io_last_read;
 
-// Writes the engine's sites, in schedule order, to the file `name` (created or
-// truncated) after a three-line comment header. Returns 0, or -1 (with
-// "<name>: cannot open file" recorded) when the file cannot be opened.
+// Writes the engine's sites, in schedule order, to the file `name` after a
+// three-line comment header. The old file is replaced only once the new one
+// is wholly on the disk; through a symbolic link, the file the link names is
+// replaced. Returns 0, or -1 with the reason recorded: "<name>: cannot open
+// file" (cannot be created or not writable), "<name>: not a regular file",
+// or "<name>: cannot write file" (writing failed; the old file is kept).
 int io_write_points(const char *name);

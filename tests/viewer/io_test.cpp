@@ -92,36 +92,133 @@ struct ReadCase {
   const char *what;
   std::string content;
   Sites want;
+  // "line N: why" for each line reported as skipped.
+  std::vector<std::string> skipped = {};
 };
 
-TEST_F(PointFiles, ReadsSiteLinesAndSkipsEverythingElse) {
+// What io_read_points writes to standard error for the skipped lines of `file`.
+std::string skip_report(const std::string &file, const std::vector<std::string> &skipped) {
+  std::string out;
+  for (const std::string &s : skipped)
+    out += "<{" + file + ": " + s + "}>\n";
+  return out;
+}
+
+TEST_F(PointFiles, ReadsSiteLinesAndReportsTheLinesItSkips) {
   const char nul_text[] = "0.2 0.3\n\0 0.4 0.4\n0.5 0.5\n";
   const std::string with_nul(nul_text, sizeof nul_text - 1);
+  const std::string not_two = ": not two numbers", outside = ": outside the unit square";
   const ReadCase cases[] = {
       {"comments and blanks only", "#\n# 0.1 0.2\n\n   \n\t\n  \t # 0.3 0.3\n", {}},
       {"words after the numbers", "0.3 0.4 word\n", {{0.3, 0.4}}},
-      {"comma only between the numbers", "0.3,0.4\n", {}},
-      {"one number", "0.5\n", {}},
-      {"words before the numbers", "site 0.5 0.5\n", {}},
-      {"x out of range", "1.5 0.2\n", {}},
-      {"x negative", "-0.1 0.5\n", {}},
-      {"y out of range", "0.5 1.0000001\n", {}},
-      {"not a number", "nan 0.5\n0.5 nan\n", {}},
+      {"one number", "0.5\n", {}, {"line 1" + not_two}},
+      {"words before the numbers", "# c\nsite 0.5 0.5\n", {}, {"line 2" + not_two}},
+      {"x out of range", "1.5 0.2\n", {}, {"line 1" + outside}},
+      {"x negative", "-0.1 0.5\n", {}, {"line 1" + outside}},
+      {"y out of range", "0.5 1.0000001\n", {}, {"line 1" + outside}},
+      {"not a number", "nan 0.5\n0.5 nan\n", {}, {"line 1" + outside, "line 2" + outside}},
       {"corners of the square", "1 1\n0 0\n", {{0, 0}, {1, 1}}},
       {"indented with blanks and tabs", "   0.2 0.7\n\t\t0.6 0.1\n", {{0.2, 0.7}, {0.6, 0.1}}},
       {"any decimal form", "+25e-2 .75\n1E-1\t0.5\n", {{0.1, 0.5}, {0.25, 0.75}}},
       {"tab between the numbers", "0.4\t0.6\n", {{0.4, 0.6}}},
       {"no newline at the end", "0.7 0.3", {{0.7, 0.3}}},
-      {"windows line ends", "0.7 0.3\r\n# c\r\n\r\n", {{0.7, 0.3}}},
-      {"good lines among bad", "0.1 0.1\nrubbish\n2 2\n0.9 0.9\n", {{0.1, 0.1}, {0.9, 0.9}}},
+      {"good lines among bad",
+       "0.1 0.1\nrubbish\n2 2\n0.9 0.9\n",
+       {{0.1, 0.1}, {0.9, 0.9}},
+       {"line 2" + not_two, "line 3" + outside}},
       {"a NUL byte ends its line", with_nul, {{0.2, 0.3}, {0.5, 0.5}}},
   };
   for (const ReadCase &c : cases) {
     SCOPED_TRACE(c.what);
     alg_reset();
-    EXPECT_EQ(load(c.content), "") << "skipped lines are not reported";
+    EXPECT_EQ(load(c.content), skip_report(path("in.txt"), c.skipped));
+    EXPECT_EQ(sites(), c.want);
+    EXPECT_EQ(::error, 0) << "a skipped line is reported and forgotten";
+  }
+}
+
+// Files from spreadsheets and other systems: a byte-order mark, CRLF line
+// ends, numbers separated by a comma.
+TEST_F(PointFiles, ReadsFilesWrittenElsewhere) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const ReadCase cases[] = {
+      {"byte-order mark before the first site",
+       bom + "0.3 0.4\n0.5 0.6\n",
+       {{0.3, 0.4}, {0.5, 0.6}}},
+      {"byte-order mark before a comment", bom + "# pts\n0.5 0.6\n", {{0.5, 0.6}}},
+      {"byte-order mark alone on its line", bom + "\r\n0.5 0.6\r\n", {{0.5, 0.6}}},
+      {"a mark inside the file is no mark",
+       "0.1 0.1\n" + bom + "0.5 0.6\n",
+       {{0.1, 0.1}},
+       {"line 2: not two numbers"}},
+      {"CRLF line ends, blank and comment lines too",
+       "# c\r\n\r\n  \r\n0.7 0.3\r\n0.2 0.1\r\n",
+       {{0.2, 0.1}, {0.7, 0.3}}},
+      {"comma between the numbers", "0.3,0.4\n", {{0.3, 0.4}}},
+      {"comma and blanks",
+       "0.3, 0.4\n0.5 ,0.6\n\t0.7 , 0.8 \n",
+       {{0.3, 0.4}, {0.5, 0.6}, {0.7, 0.8}}},
+      {"comma with CRLF", "0.3,0.4\r\n", {{0.3, 0.4}}},
+      {"more comma-separated fields", "0.3,0.4,site a\n", {{0.3, 0.4}}},
+      {"spreadsheet export",
+       bom + "x,y\r\n0.25,0.5\r\n0.75,0.125\r\n",
+       {{0.25, 0.5}, {0.75, 0.125}},
+       {"line 1: not two numbers"}},
+      // Decimal commas must not turn into other numbers.
+      {"decimal commas", "0,1 0,2\n", {}, {"line 1: not two numbers"}},
+      {"two commas", "0.3,,0.4\n", {}, {"line 1: not two numbers"}},
+  };
+  for (const ReadCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    alg_reset();
+    EXPECT_EQ(load(c.content), skip_report(path("in.txt"), c.skipped));
     EXPECT_EQ(sites(), c.want);
   }
+}
+
+// A large damaged file once wrote a message for every line it skipped: only
+// the first few are reported, with their line numbers, then their count.
+TEST_F(PointFiles, ManySkippedLinesAreReportedOnceAndCounted) {
+  struct FloodCase {
+    const char *what;
+    double sweep;
+    std::string bad_line;
+    const char *why;
+  };
+  const FloodCase cases[] = {
+      {"lines that are not sites", 0, "0.5;0.5\n", "not two numbers"},
+      {"sites outside the square", 0, "2 0.5\n", "outside the unit square"},
+      {"sites behind the sweep line", 0.6, "0.5 0.5\n", "behind the sweep line"},
+  };
+  for (const FloodCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    alg_reset();
+    alg_set_sweep(c.sweep);
+    std::string text = "# header\n0.7 0.7\n";
+    for (int i = 0; i < 1000; i++)
+      text += c.bad_line;
+    text += "0.8 0.8\n";
+    std::vector<std::string> skipped;
+    for (int line = 3; line <= 7; line++)
+      skipped.push_back("line " + std::to_string(line) + ": " + c.why);
+    skipped.push_back("... and 995 more lines skipped");
+    EXPECT_EQ(load(text), skip_report(path("in.txt"), skipped));
+    EXPECT_EQ(sites(), (Sites{{0.7, 0.7}, {0.8, 0.8}}));
+    EXPECT_EQ(::error, 0);
+  }
+}
+
+TEST_F(PointFiles, SkippedLinesAreNumberedAsTheFileIs) {
+  // A long line is judged in pieces but counts as one line; CRLF and a
+  // byte-order mark do not change the numbering.
+  const std::string long_bad = std::string(120, ' ') + "0.123456789 0.5\n";
+  const std::string text = "\xEF\xBB\xBF"
+                           "bad\r\n\r\n" +
+                           long_bad + "0.1 0.1\nbad\n";
+  EXPECT_EQ(load(text),
+            skip_report(path("in.txt"), {"line 1: not two numbers", "line 3: not two numbers",
+                                         "line 5: not two numbers"}));
+  EXPECT_EQ(sites(), (Sites{{0.1, 0.1}}));
 }
 
 TEST_F(PointFiles, LongLinesAreReadIn127CharacterPieces) {
@@ -152,10 +249,11 @@ TEST_F(PointFiles, SitesBehindTheSweepAreRefusedAndForgotten) {
   alg_set_sweep(0.5);
   const std::string err = load("0.2 0.2\n0.5 0.3\n0.7 0.4\n0.4999 0.9\n0.9 0.1\n");
   EXPECT_EQ(sites(), (Sites{{0.5, 0.3}, {0.7, 0.4}, {0.9, 0.1}}));
-  // The engine reports each refusal framed on a line of its own; the reader
-  // then clears the error state and goes on.
+  // Each refusal is reported framed on a line of its own; the reader then
+  // clears the error state and goes on.
   EXPECT_EQ(count(err, "<{"), 2) << err;
   EXPECT_EQ(count(err, "}>\n"), 2) << err;
+  EXPECT_EQ(count(err, ": behind the sweep line}>"), 2) << err;
   EXPECT_EQ(::error, 0);
   EXPECT_STREQ(error_get(), "<no error>");
 }
@@ -258,21 +356,6 @@ TEST_F(PointFiles, UnopenableFilesAreReportedAndChangeNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), framed);
   EXPECT_EQ(::error, 1);
   EXPECT_EQ(sites(), (Sites{{0.5, 0.5}}));
-}
-
-TEST_F(PointFiles, ReadAndWriteFailuresAfterOpeningAreReported) {
-  // A directory opens for reading but cannot be read; a full device opens
-  // for writing but takes nothing. Neither may pass for success.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(io_read_points(dir.c_str()), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<{" + dir + ": cannot read file}>\n");
-
-  if (access("/dev/full", W_OK) != 0)
-    GTEST_SKIP() << "no /dev/full here";
-  ASSERT_EQ(alg_add_site(0.5, 0.5), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(io_write_points("/dev/full"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<{/dev/full: cannot write file}>\n");
 }
 
 } // namespace

@@ -388,7 +388,7 @@ TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
 
 TEST_F(Viewer, CtrlLLoadsPointFileAndDrawsItsSites) {
   start();
-  write("points.txt", "# three sites\n0.2 0.3\n\n  0.5 0.5 trailing words\n0.9,0.1\n0.7 0.1\n");
+  write("points.txt", "# three sites\n0.2 0.3\n\n  0.5 0.5 trailing words\n0.9;0.1\n0.7 0.1\n");
   load("points.txt");
   image img = wait_for(
       simple,

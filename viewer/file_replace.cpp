@@ -1,0 +1,108 @@
+// Safe replacement of a file. Truncating the old file first, as a plain
+// fopen(name, "w") does, loses it when the disk fills up half way; writing a
+// temporary file in the same directory and renaming it over the old one
+// swaps the two in one step, so a reader sees either the old file or the
+// whole new one.
+#include "file_replace.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where a chain of symbolic links ends, even when the last one points at a
+// file that does not exist yet (saving through it creates that file, as
+// editors do). A chain too long to be real is left to fail later.
+std::string link_end(const std::string &name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      break;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || n == (ssize_t)sizeof buf)
+      break;
+    std::string to(buf, (size_t)n);
+    size_t slash = path.rfind('/');
+    if (to[0] != '/' && slash != std::string::npos)
+      to = path.substr(0, slash + 1) + to;
+    path = to;
+  }
+  return path;
+}
+
+std::string directory_of(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+unsigned int new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The rename is on the disk only once the directory is.
+void sync_directory(const std::string &dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+} // namespace
+
+replace_result replace_begin(const char *name, file_replacement &r) {
+  r = file_replacement();
+  r.target = link_end(name);
+  struct stat st;
+  if (lstat(r.target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      return replace_result::not_regular;
+    // The rename would replace a file the user may not write.
+    if (access(r.target.c_str(), W_OK) != 0)
+      return replace_result::cannot_open;
+    r.target_exists = true;
+    r.mode = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    r.mode = new_file_mode();
+  } else {
+    return replace_result::cannot_open;
+  }
+  r.temp = directory_of(r.target) + "/.quorel-save-XXXXXX";
+  int fd = mkostemp(&r.temp[0], O_CLOEXEC);
+  if (fd < 0)
+    return replace_result::cannot_open;
+  if (r.target_exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only the owner's own groups are open to a user; the file then
+    // belongs to whoever saved it, as a new file would.
+  }
+  r.out = fdopen(fd, "w");
+  if (!r.out) {
+    close(fd);
+    unlink(r.temp.c_str());
+    return replace_result::cannot_open;
+  }
+  return replace_result::done;
+}
+
+replace_result replace_commit(file_replacement &r) {
+  bool failed = fflush(r.out) != 0 || ferror(r.out);
+  int fd = fileno(r.out);
+  failed = failed || fchmod(fd, r.mode) != 0 || fsync(fd) != 0;
+  failed = fclose(r.out) != 0 || failed;
+  r.out = nullptr;
+  if (failed || rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    unlink(r.temp.c_str());
+    return replace_result::cannot_write;
+  }
+  sync_directory(directory_of(r.target));
+  return replace_result::done;
+}

@@ -1,0 +1,26 @@
+// Replacing a file so that no failure can cost its old contents: the new
+// text goes to a temporary file beside it, reaches the disk, and only then
+// is renamed over the old one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+enum class replace_result { done, cannot_open, not_regular, cannot_write };
+
+struct file_replacement {
+  FILE *out = nullptr; // the temporary file, open for writing
+  std::string temp;    // its name
+  std::string target;  // the file it replaces: the end of any symbolic links
+  bool target_exists = false;
+  unsigned int mode = 0; // permissions the finished file gets
+};
+
+// Starts replacing `name`. A symbolic link is followed to the file it
+// names, and the link stays. Refuses what is not a regular file without
+// opening it (a FIFO would block), and a file the user may not write.
+replace_result replace_begin(const char *name, file_replacement &r);
+
+// Flushes the written text to the disk and renames it over the target.
+// On any failure the temporary file is removed and the target is as before.
+replace_result replace_commit(file_replacement &r);
