@@ -1,10 +1,12 @@
-// The file-name dialog (shared by Load and Save) and the placing of the
-// three information panels. All popups are modeless.
+// The file-name dialog (shared by Load and Save) with its keyboard rule,
+// the placing of the three information panels, and how the viewer's windows
+// close. All popups are modeless.
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 #include <X11/Xaw/Dialog.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "error.h"
@@ -18,7 +20,9 @@ namespace {
 XtPopdownIDRec popdown;
 
 Widget dialog_value = nullptr;
+bool dialog_is_up = false;
 Atom wm_protocols, wm_delete_window;
+XtEventDispatchProc default_dispatch[LASTEvent];
 
 // Centres `shell` over the application shell; `inner` is the widget whose
 // size counts (the Dialog for the file-name dialog, the shell for panels).
@@ -39,11 +43,35 @@ void place_over_main(Widget shell, Widget inner) {
 void dialog_up(Widget, XtPointer, XtPointer) {
   if (dialog_value == nullptr)
     return;
+  dialog_is_up = true;
   XtSetKeyboardFocus(top_widget, dialog_value);
   XtSetKeyboardFocus(input_shell, dialog_value);
 }
 void dialog_down(Widget, XtPointer, XtPointer) {
+  dialog_is_up = false;
   XtSetKeyboardFocus(top_widget, None);
+}
+
+// The keyboard focus above covers only the main window. Each information
+// panel is a shell of its own, and every widget carries the global keys
+// (q and Ctrl-c quit), so a file name typed with the pointer over a panel,
+// or over the dialog's buttons, could end the viewer. While the dialog is
+// up, a key event for any of the viewer's windows is therefore handed to
+// its text field, where typed keys type and the dialog's keys apply.
+Boolean dispatch_key(XEvent *event) {
+  if (dialog_is_up && XtIsRealized(dialog_value)) {
+    event->xkey.window = XtWindow(dialog_value);
+    event->xkey.subwindow = None;
+  }
+  return default_dispatch[event->type](event);
+}
+
+// A main window destroyed by another client (not closed through the window
+// manager) would leave the process running with nothing to show; it ends
+// as on quit.
+void main_window_gone(Widget, XtPointer, XEvent *event, Boolean *) {
+  if (event->type == DestroyNotify && event->xdestroywindow.window == XtWindow(top_widget))
+    DoQuit(top_widget, nullptr, nullptr);
 }
 
 // A window manager's close of a popup closes the popup as its own button
@@ -137,4 +165,8 @@ void dialogs_install(Widget dialog_text) {
   close_by_wm(pcode_shell, pcode_dismiss);
   XtAddCallback(input_shell, XtNpopupCallback, dialog_up, nullptr);
   XtAddCallback(input_shell, XtNpopdownCallback, dialog_down, nullptr);
+  if (dialog_value != nullptr)
+    for (int type : {KeyPress, KeyRelease})
+      default_dispatch[type] = XtSetEventDispatcher(dpy, type, dispatch_key);
+  XtAddEventHandler(top_widget, StructureNotifyMask, False, main_window_gone, nullptr);
 }

@@ -141,6 +141,7 @@ void DoAccept(Widget, XEvent *, String *, Cardinal *);
 void DoCancel(Widget, XEvent *, String *, Cardinal *);
 void DoLoad(Widget, XtPointer, XtPointer);
 void DoSave(Widget, XtPointer, XtPointer);
-// Keyboard focus for the file-name dialog and window-manager closes of the
-// popups; installed once by start-up after realisation.
+// Keyboard focus for the file-name dialog, window-manager closes of the
+// popups and the end of the main window; installed once by start-up after
+// realisation.
 void dialogs_install(Widget dialog_text);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "text.h"
@@ -477,10 +479,11 @@ TEST_F(Viewer, ResetButtonClearsSitesAndSweep) {
   EXPECT_EQ(img.count(white), 550 * 400 - img.count(orange));
 }
 
-enum class ending { key_q, ctrl_c, quit_entry, wm_close };
+enum class ending { key_q, ctrl_c, quit_entry, wm_close, destroyed_by_another_client };
 
 std::string ending_name(const testing::TestParamInfo<ending> &info) {
-  static const char *const names[] = {"KeyQ", "CtrlC", "QuitEntry", "WmClose"};
+  static const char *const names[] = {"KeyQ", "CtrlC", "QuitEntry", "WmClose",
+                                      "DestroyedByAnotherClient"};
   return names[(int)info.param];
 }
 
@@ -505,14 +508,85 @@ TEST_P(Ends, WithStatusZero) {
     EXPECT_TRUE(has_wm_delete(top));
     send_wm_delete(top);
     break;
+  case ending::destroyed_by_another_client:
+    // Not through the window manager: the window is simply gone, and the
+    // process must not stay behind without it.
+    destroy_window(top);
+    break;
   }
   EXPECT_EQ(proc.wait_exit(20s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Ends,
                          testing::Values(ending::key_q, ending::ctrl_c, ending::quit_entry,
-                                         ending::wm_close),
+                                         ending::wm_close, ending::destroyed_by_another_client),
                          ending_name);
+
+// While the file dialog is up, keys are the dialog's wherever the pointer
+// is: a "q" typed as part of a name, or a Ctrl-c meant to cancel, once
+// ended the viewer when the pointer was over an information panel.
+TEST_F(Viewer, DialogKeysHoldWhereverThePointerIs) {
+  start();
+  choose(info_button, 0, 3);
+  Window about = find_toplevel("about_shell", 10s);
+  ASSERT_NE(about, 0u);
+
+  struct place {
+    const char *what;
+    std::function<void(Window input)> go;
+  };
+  const place places[] = {
+      {"an information panel",
+       [&](Window input) {
+         // A corner of the panel that the dialog does not cover.
+         int x, y, w, h;
+         geometry(about, x, y, w, h);
+         for (auto [px, py] : {std::pair{5, 5}, {w - 5, 5}, {5, h - 5}, {w - 5, h - 5}}) {
+           pointer_to(about, px, py);
+           if (!pointer_over(input))
+             return;
+         }
+         FAIL() << "the dialog covers the whole panel";
+       }},
+      {"the dialog's Accept button",
+       [&](Window input) {
+         // The dialog's buttons are its lowest children; Accept is the left one.
+         std::vector<Window> kids = children(children(input).at(0));
+         std::vector<std::tuple<int, int, Window>> by_place;
+         for (Window k : kids) {
+           int x, y, w, h;
+           geometry(k, x, y, w, h);
+           by_place.emplace_back(-y, x, k);
+         }
+         std::sort(by_place.begin(), by_place.end());
+         pointer_to(std::get<2>(by_place.at(0)), 5, 5);
+       }},
+      {"the File menu button", [&](Window) { pointer_to(file_button, 10, 8); }},
+  };
+  int n = 0;
+  for (const place &p : places) {
+    SCOPED_TRACE(p.what);
+    keys("ctrl+s");
+    Window input = find_toplevel("input", 10s);
+    ASSERT_NE(input, 0u);
+    p.go(input);
+    const std::string name = "quiet-q" + std::to_string(++n) + ".txt";
+    type(name);
+    ASSERT_EQ(sh("xdotool key Return"), 0);
+    EXPECT_TRUE(wait_until([&] { return access((dir + "/" + name).c_str(), R_OK) == 0; }))
+        << "the typed name did not reach the dialog";
+    ASSERT_TRUE(proc.running()) << "a typed q ended the viewer";
+
+    keys("ctrl+l");
+    input = find_toplevel("input", 10s);
+    ASSERT_NE(input, 0u);
+    p.go(input);
+    ASSERT_EQ(sh("xdotool key ctrl+c"), 0);
+    EXPECT_TRUE(wait_until([&] { return !viewable(input); })) << "Ctrl-c did not cancel";
+    ASSERT_TRUE(proc.running()) << "Ctrl-c in the dialog ended the viewer";
+  }
+  EXPECT_TRUE(viewable(about));
+}
 
 TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   start();

@@ -401,6 +401,11 @@ void send_wm_delete(Window w) {
   XSync(display_, False);
 }
 
+void destroy_window(Window w) {
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
 bool has_wm_delete(Window w) {
   Atom *protocols = nullptr;
   int n = 0;

@@ -92,6 +92,8 @@ void bells_reset();
 bool wait_bell(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 void send_wm_delete(Window w);
+// Destroys a window from this (another) client, as no window manager would.
+void destroy_window(Window w);
 bool has_wm_delete(Window w);
 
 } // namespace x11
