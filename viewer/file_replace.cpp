@@ -57,30 +57,46 @@ void sync_directory(const std::string &dir) {
   }
 }
 
+// An open file reached through /proc (a descriptor's link, as for a
+// memfd) has no name in any directory to put a temporary file beside; it
+// can only be written in place.
+replace_result begin_in_place(const char *name, file_replacement &r) {
+  int fd = open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return replace_result::cannot_open;
+  r.out = fdopen(fd, "w");
+  if (!r.out) {
+    close(fd);
+    return replace_result::cannot_open;
+  }
+  r.in_place = true;
+  return replace_result::done;
+}
+
 } // namespace
 
 replace_result replace_begin(const char *name, file_replacement &r) {
   r = file_replacement();
-  r.target = link_end(name);
-  struct stat st;
-  if (lstat(r.target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      return replace_result::not_regular;
-    // The rename would replace a file the user may not write.
-    if (access(r.target.c_str(), W_OK) != 0)
-      return replace_result::cannot_open;
-    r.target_exists = true;
-    r.mode = st.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    r.mode = new_file_mode();
-  } else {
+  struct stat file;
+  const bool exists = stat(name, &file) == 0;
+  if (!exists && errno != ENOENT)
     return replace_result::cannot_open;
-  }
+  if (exists && !S_ISREG(file.st_mode))
+    return replace_result::not_regular;
+  // The rename would replace a file the user may not write.
+  if (exists && access(name, W_OK) != 0)
+    return replace_result::cannot_open;
+  r.target = link_end(name);
+  struct stat named;
+  if (exists && (lstat(r.target.c_str(), &named) != 0 || named.st_dev != file.st_dev ||
+                 named.st_ino != file.st_ino))
+    return begin_in_place(name, r);
+  r.mode = exists ? file.st_mode & 07777 : new_file_mode();
   r.temp = directory_of(r.target) + "/.quorel-save-XXXXXX";
   int fd = mkostemp(&r.temp[0], O_CLOEXEC);
   if (fd < 0)
     return replace_result::cannot_open;
-  if (r.target_exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+  if (exists && fchown(fd, file.st_uid, file.st_gid) != 0) {
     // Only the owner's own groups are open to a user; the file then
     // belongs to whoever saved it, as a new file would.
   }
@@ -96,9 +112,11 @@ replace_result replace_begin(const char *name, file_replacement &r) {
 replace_result replace_commit(file_replacement &r) {
   bool failed = fflush(r.out) != 0 || ferror(r.out);
   int fd = fileno(r.out);
-  failed = failed || fchmod(fd, r.mode) != 0 || fsync(fd) != 0;
+  failed = failed || (!r.in_place && fchmod(fd, r.mode) != 0) || fsync(fd) != 0;
   failed = fclose(r.out) != 0 || failed;
   r.out = nullptr;
+  if (r.in_place)
+    return failed ? replace_result::cannot_write : replace_result::done;
   if (failed || rename(r.temp.c_str(), r.target.c_str()) != 0) {
     unlink(r.temp.c_str());
     return replace_result::cannot_write;

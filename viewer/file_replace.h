@@ -9,16 +9,17 @@
 enum class replace_result { done, cannot_open, not_regular, cannot_write };
 
 struct file_replacement {
-  FILE *out = nullptr; // the temporary file, open for writing
-  std::string temp;    // its name
-  std::string target;  // the file it replaces: the end of any symbolic links
-  bool target_exists = false;
+  FILE *out = nullptr;   // the temporary file, open for writing
+  std::string temp;      // its name
+  std::string target;    // the file it replaces: the end of any symbolic links
   unsigned int mode = 0; // permissions the finished file gets
+  bool in_place = false; // no name to rename to: `out` is the file itself
 };
 
 // Starts replacing `name`. A symbolic link is followed to the file it
 // names, and the link stays. Refuses what is not a regular file without
-// opening it (a FIFO would block), and a file the user may not write.
+// opening it (a FIFO would block), and a file the user may not write. An
+// open file known only through /proc is written in place.
 replace_result replace_begin(const char *name, file_replacement &r);
 
 // Flushes the written text to the disk and renames it over the target.

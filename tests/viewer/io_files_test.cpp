@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -304,6 +305,22 @@ TEST_F(FileSystem, SaveThroughASymbolicLinkReplacesTheFileItNames) {
         EXPECT_EQ(name.find(".quorel"), std::string::npos) << "left behind: " << name;
     }
   }
+}
+
+// A file open in this process and known only by its descriptor's link
+// under /proc (the fuzz target saves to a memfd so) has no directory to
+// rename in: it is written in place, not beside a name that does not exist.
+TEST_F(FileSystem, SaveToAFileKnownOnlyThroughProcWritesItInPlace) {
+  int fd = memfd_create("points", 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "# old\n", 6), 6);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  ASSERT_EQ(alg_add_site(0.5, 0.25), 0);
+  ASSERT_EQ(io_write_points(name.c_str()), 0);
+  char buf[256] = {};
+  ASSERT_GT(pread(fd, buf, sizeof buf - 1, 0), 0);
+  EXPECT_STREQ(buf, "#\n#\tquorel pointset (generated)\n#\n0.500000 0.250000\n");
+  close(fd);
 }
 
 TEST_F(FileSystem, SaveKeepsThePermissionsOfTheFileItReplaces) {
