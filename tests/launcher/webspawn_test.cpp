@@ -273,6 +273,13 @@ TEST_F(Launcher, WithoutAnyListStartsOnlyTheQuorelBesideIt) {
   expect_refused(run({chatter}, setting), "webspawn: " + chatter +
                                               " is not allowed: with no /etc/webspawn.allow only " +
                                               bin + "/quorel is\n");
+
+  // Linked into a CGI directory, webspawn still looks beside its own file.
+  const std::string cgi_bin = dir + "/cgi-bin";
+  std::filesystem::create_directory(cgi_bin);
+  std::filesystem::create_symlink(bin + "/webspawn", cgi_bin + "/webspawn");
+  setting.program = cgi_bin + "/webspawn";
+  EXPECT_EQ(run({"quorel"}, setting).err, chatter_says({bin + "/quorel"}, plain_display));
 }
 
 TEST_F(Launcher, RefusesArgumentsThatChooseTheDisplay) {
