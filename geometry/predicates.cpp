@@ -1,0 +1,231 @@
+// Exact predicates: each is one polynomial in the inputs, written once as a
+// template and evaluated first with `filtered` doubles and, when their error
+// bound cannot decide the sign, again with GMP rationals (which hold every
+// double exactly).
+#include "predicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gmpxx.h>
+
+pred_counter pred_counts[PRED_KINDS];
+
+void pred_reset_counts() {
+  for (pred_counter &c : pred_counts)
+    c = {0, 0};
+}
+
+namespace {
+// A double together with what bounds its rounding error. `size` is the value
+// of the same expression with every input and every intermediate replaced by
+// its absolute value, and `roundings` the most roundings on any path from an
+// input to the result (a product adds those of both factors, a sum takes the
+// larger). Then |computed - exact| <= gamma(roundings) * exact size, with
+// gamma(k) = k u / (1 - k u) and u = 2^-53 (Higham, Accuracy and Stability
+// of Numerical Algorithms, 3.1 and 3.3); the computed size is itself within
+// gamma(k) of the exact one, and (k + 2) u times it covers both for the few
+// dozen roundings used here. Underflow adds at most 2^-1074 an operation,
+// far below the constant added to the bound.
+struct filtered {
+  double value, size;
+  int roundings;
+};
+
+filtered leaf(double v) {
+  return {v, std::fabs(v), 0};
+}
+filtered operator+(filtered a, filtered b) {
+  return {a.value + b.value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
+}
+filtered operator-(filtered a, filtered b) {
+  return {a.value - b.value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
+}
+filtered operator*(filtered a, filtered b) {
+  return {a.value * b.value, a.size * b.size, a.roundings + b.roundings + 1};
+}
+
+const double unit_roundoff = 0x1p-53;
+const double underflow_slack = 1e-290;
+
+double error_bound(const filtered &f) {
+  return (f.roundings + 2) * unit_roundoff * f.size + underflow_slack;
+}
+
+const int undecided = 2;
+
+int sign(const filtered &f) {
+  if (!std::isfinite(f.value) || !std::isfinite(f.size))
+    return undecided;
+  double bound = error_bound(f);
+  return f.value > bound ? 1 : f.value < -bound ? -1 : undecided;
+}
+
+int sign(const mpq_class &q) {
+  return sgn(q);
+}
+
+// Runs a predicate written for any number type: with filtered doubles, and
+// with rationals only when some sign it needs was undecided.
+template <class Predicate, class... Doubles> int decide(int kind, Predicate predicate, Doubles... in) {
+  pred_counts[kind].calls++;
+  int s = predicate(filtered(leaf(in))...);
+  if (s != undecided)
+    return s;
+  pred_counts[kind].exact++;
+  return predicate(mpq_class(in)...);
+}
+
+// Sign helpers that pass `undecided` on.
+struct orientation_of {
+  template <class T> int operator()(T ax, T ay, T bx, T by, T cx, T cy) const {
+    return sign((bx - ax) * (cy - ay) - (by - ay) * (cx - ax));
+  }
+};
+
+// The breakpoint of a lower arc l and an upper arc r at sweep s, for a
+// height y on the sweep line. With dl = s - lx and dr = s - rx, the two
+// parabolas' x at y differ by g(y) / (2 dl dr), where
+//   g(y) = (lx - rx) dl dr - (y - ly)^2 dr + (y - ry)^2 dl,
+// a quadratic whose two roots are the parabolas' crossings; its leading
+// coefficient is rx - lx, and h(y) = g'(y) / 2 = y (rx - lx) + ly dr - ry dl
+// tells on which side of the extremum y lies. Whichever site is nearer the
+// sweep has the narrower parabola, which wins between the crossings: the
+// breakpoint with l below and r above is the lower crossing when r is nearer,
+// the upper one when l is.
+struct breakpoint_side_of {
+  template <class T> int operator()(T lx, T ly, T rx, T ry, T s, T y) const {
+    T dl = s - lx, dr = s - rx;
+    int sl = sign(dl), sr = sign(dr);
+    if (sl == undecided || sr == undecided)
+      return undecided;
+    int order = sign(rx - lx);
+    if (order == undecided)
+      return undecided;
+    if (order == 0 || (sl == 0 && sr == 0))
+      // Sites of one x: the breakpoint is the middle of their heights.
+      return sign((y - ly) - (ry - y));
+    if (sl == 0)
+      // l is a ray on the sweep line, at its own height.
+      return sign(y - ly);
+    if (sr == 0)
+      return sign(y - ry);
+    int g = sign((lx - rx) * dl * dr - (y - ly) * (y - ly) * dr + (y - ry) * (y - ry) * dl);
+    if (g == undecided)
+      return undecided;
+    if (order > 0) {
+      // r nearer: below the lower crossing g > 0, between them g < 0.
+      if (g < 0)
+        return 1;
+      int h = sign(y * (rx - lx) + ly * dr - ry * dl);
+      if (h == undecided)
+        return undecided;
+      if (g == 0)
+        return h <= 0 ? 0 : 1;
+      return h > 0 ? 1 : -1;
+    }
+    // l nearer: between the crossings g > 0; above the upper one g < 0.
+    if (g > 0)
+      return -1;
+    int h = sign(y * (rx - lx) + ly * dr - ry * dl);
+    if (h == undecided)
+      return undecided;
+    // rx - lx < 0: y above the extremum when h < 0.
+    if (g == 0)
+      return h <= 0 ? 0 : -1;
+    return h < 0 ? 1 : -1;
+  }
+};
+
+// The circle through p1, p2, p3, relative to p1: with a = p2 - p1,
+// b = p3 - p1 and d = a x b, the centre is p1 + (nx, ny) / (2 d), where
+// nx = b.y |a|^2 - a.y |b|^2 and ny = a.x |b|^2 - b.x |a|^2, and the radius is
+// |(nx, ny)| / |2 d|.
+template <class T> struct circle_terms {
+  T nx, ny, d;
+};
+
+template <class T> circle_terms<T> circle_of(T x1, T y1, T x2, T y2, T x3, T y3) {
+  T ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
+  T a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+  return {by * a2 - ay * b2, ax * b2 - bx * a2, ax * by - ay * bx};
+}
+
+// s against the circle's rightmost point cx + r: with t = s - cx, s lies
+// left of it when t < 0, and otherwise on the side of t^2 - r^2. Times 2d
+// and (2d)^2: t 2d = 2 (s - x1) d - nx, and (2d)^2 (t^2 - r^2) =
+// (t 2d)^2 - nx^2 - ny^2.
+struct event_side_of {
+  template <class T> int operator()(T x1, T y1, T x2, T y2, T x3, T y3, T s) const {
+    circle_terms<T> c = circle_of(x1, y1, x2, y2, x3, y3);
+    int sd = sign(c.d);
+    if (sd == undecided)
+      return undecided;
+    if (sd == 0)
+      return 0;
+    T w = s - x1;
+    T t2d = w * c.d + w * c.d - c.nx;
+    int st = sign(t2d);
+    if (st == undecided)
+      return undecided;
+    if (st * sd < 0)
+      return -1;
+    int reach = sign(t2d * t2d - c.nx * c.nx - c.ny * c.ny);
+    if (reach == undecided)
+      return undecided;
+    // t = 0: s is the centre's x, left of the rightmost point unless r = 0.
+    if (st == 0)
+      return reach == 0 ? 0 : -1;
+    return reach;
+  }
+};
+} // namespace
+
+int pred_orientation(double ax, double ay, double bx, double by, double cx, double cy) {
+  return decide(PRED_ORIENTATION, orientation_of(), ax, ay, bx, by, cx, cy);
+}
+
+int pred_breakpoint_side(double lx, double ly, double rx, double ry, double s, double y) {
+  return decide(PRED_BREAKPOINT, breakpoint_side_of(), lx, ly, rx, ry, s, y);
+}
+
+int pred_event_side(double x1, double y1, double x2, double y2, double x3, double y3, double s) {
+  return decide(PRED_EVENT, event_side_of(), x1, y1, x2, y2, x3, y3, s);
+}
+
+int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
+                double &cy, double &r, double &event_x, double &event_error) {
+  pred_counts[PRED_CIRCLE].calls++;
+  circle_terms<filtered> f = circle_of(leaf(x1), leaf(y1), leaf(x2), leaf(y2), leaf(x3), leaf(y3));
+  // Each term good to 2^-40 of itself (nx of the larger of nx and ny), or
+  // computed exactly and rounded once: then ux and uy are good to 2^-39 of
+  // the larger of the two, and the rightmost point's offset from p1 below to
+  // 2^-37 of itself, whichever form computes it.
+  const double enough = 0x1p-40;
+  double nx = f.nx.value, ny = f.ny.value, d = f.d.value;
+  double larger = std::max(std::fabs(nx), std::fabs(ny));
+  bool accurate = std::isfinite(larger) && error_bound(f.d) <= enough * std::fabs(d) &&
+                  error_bound(f.nx) <= enough * larger &&
+                  error_bound(f.ny) <= enough * std::fabs(ny);
+  if (!accurate) {
+    pred_counts[PRED_CIRCLE].exact++;
+    circle_terms<mpq_class> q = circle_of(mpq_class(x1), mpq_class(y1), mpq_class(x2),
+                                          mpq_class(y2), mpq_class(x3), mpq_class(y3));
+    if (sgn(q.d) == 0)
+      return -1;
+    nx = q.nx.get_d();
+    ny = q.ny.get_d();
+    d = q.d.get_d();
+  }
+  double ux = nx / (2 * d), uy = ny / (2 * d);
+  double radius = std::hypot(ux, uy);
+  if (!std::isfinite(radius))
+    return -1;
+  // cx + r = x1 + ux + r; for a centre left of p1, ux + r = uy^2 / (r - ux).
+  double reach = ux >= 0 ? ux + radius : uy * uy / (radius - ux);
+  cx = x1 + ux;
+  cy = y1 + uy;
+  r = radius;
+  event_x = x1 + reach;
+  event_error = 0x1p-35 * (std::fabs(x1) + reach) + underflow_slack;
+  return 0;
+}

@@ -1,0 +1,39 @@
+// Exact decisions of the sweep. Every test whose answer changes what the
+// sweep does is answered here, for the exact values of its double inputs:
+// a floating-point evaluation with a proved error bound decides when it can,
+// and GMP's rationals decide the rest. Each predicate counts its calls and its
+// exact fallbacks, so tests and benchmarks can see how often the filter fails.
+#pragma once
+
+// Which way the path a -> b -> c turns: +1 to the left (counter-clockwise
+// with y up), -1 to the right, 0 when the three points are collinear.
+int pred_orientation(double ax, double ay, double bx, double by, double cx, double cy);
+
+// Where the height y on the sweep line x = s lies against the breakpoint
+// between the arc of site l (below) and the arc of site r (above) of a front
+// swept to s: -1 below it, 0 on it, +1 above it. Both sites lie at or left of
+// the sweep line; sites on it are the rays of just-met sites.
+int pred_breakpoint_side(double lx, double ly, double rx, double ry, double s, double y);
+
+// Where the rightmost point of the circle through three points that are not
+// collinear lies against the vertical line x = s: -1 left of it, 0 on it, +1
+// right of it.
+int pred_event_side(double x1, double y1, double x2, double y2, double x3, double y3, double s);
+
+// The circle through three points: centre, radius and the x of its
+// rightmost point, with `event_error` a bound on how far that x can lie from
+// the exact one (2^-35 of the sum of |x1| and the point's offset from x1:
+// the terms are computed exactly whenever rounding could cost more). The rightmost point is found
+// without the cancellation of cx + r when the centre lies far left. Returns
+// -1, storing nothing, for collinear points.
+int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
+                double &cy, double &r, double &event_x, double &event_error);
+
+// Calls and exact fallbacks of each predicate since the last reset.
+struct pred_counter {
+  long calls;
+  long exact;
+};
+enum { PRED_ORIENTATION, PRED_BREAKPOINT, PRED_EVENT, PRED_CIRCLE, PRED_KINDS };
+extern pred_counter pred_counts[PRED_KINDS];
+void pred_reset_counts();

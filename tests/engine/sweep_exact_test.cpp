@@ -1,0 +1,209 @@
+// The engine on inputs whose decisions floating point gets wrong: its
+// vertices against the exact ones from a Delaunay triangulation, the drawn
+// front never doubled over itself, and fixtures for the faults such inputs
+// found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "exact_oracle.h"
+#include "predicates.h"
+
+namespace {
+struct engine_vertex {
+  double x, y, event_x;
+};
+
+// Every vertex the sweep makes, with the sweep position of the event that
+// made it: centres of circle events, and points where a site landed on a
+// breakpoint.
+std::vector<engine_vertex> vertices_with_events() {
+  std::vector<engine_vertex> vertices;
+  alg_set_sweep(-1.0);
+  for (;;) {
+    node *next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched();
+    if (!next)
+      break;
+    alg_set_sweep(next->x);
+    for (node *n = next; n; n = n->next) {
+      if (n->type == CIRCDONE)
+        vertices.push_back({n->x - n->radius, n->y, n->x});
+      if (n->type == SITE && n->link && n->link->type == PBREAK) {
+        const edge *e = n->link->prev->edge;
+        vertices.push_back({e->x0, e->y0, n->x});
+      }
+      if (n == alg_get_last_event())
+        break;
+    }
+  }
+  return vertices;
+}
+
+double tolerance_at(double x, double y) {
+  return 1e-7 * std::max(1.0, std::hypot(x, y));
+}
+
+template <class From, class In> std::vector<const From *> without_partner(const std::vector<From> &from, const std::vector<In> &in) {
+  std::vector<const From *> missing;
+  for (const From &v : from) {
+    double tolerance = tolerance_at(v.x, v.y);
+    bool found = std::any_of(in.begin(), in.end(), [&](const In &w) {
+      return std::fabs(w.x - v.x) <= tolerance && std::fabs(w.y - v.y) <= tolerance;
+    });
+    if (!found)
+      missing.push_back(&v);
+  }
+  return missing;
+}
+
+// Both ways, with no cut-off for far vertices; a vertex the sweep met
+// is met where the exact circle says.
+void expect_exact_vertices(const std::vector<point> &sites) {
+  std::vector<point> kept = load_sites(sites);
+  std::vector<engine_vertex> ours = vertices_with_events();
+  std::vector<exact_vertex> theirs = delaunay_vertices(kept);
+  int reported = 0;
+  for (const engine_vertex *v : without_partner(ours, theirs))
+    if (reported++ < 5)
+      ADD_FAILURE() << "vertex the triangulation lacks: (" << v->x << ", " << v->y << ")";
+  for (const exact_vertex *v : without_partner(theirs, ours))
+    if (reported++ < 5)
+      ADD_FAILURE() << "vertex the engine lacks: (" << v->x << ", " << v->y << ")";
+  for (const engine_vertex &v : ours) {
+    double tolerance = tolerance_at(v.x, v.y);
+    for (const exact_vertex &w : theirs)
+      if (std::fabs(w.x - v.x) <= tolerance && std::fabs(w.y - v.y) <= tolerance &&
+          !(std::fabs(w.event_x - v.event_x) <= 1e-12 * std::max(1.0, std::fabs(w.event_x))) &&
+          reported++ < 5)
+        ADD_FAILURE() << "vertex (" << v.x << ", " << v.y << ") met at " << v.event_x
+                      << ", its circle's right end is at " << w.event_x;
+  }
+  alg_reset();
+}
+
+// The drawn parts of the arcs, in front order, climb without overlapping.
+void expect_no_overlap(double position) {
+  double top = -HUGE_VAL;
+  const node *below = nullptr;
+  for (const node *a = alg_get_pfront(); a; a = a->next) {
+    if (a->loy == a->hiy)
+      continue;
+    EXPECT_LE(a->loy, a->hiy) << "sweep " << position << ": arc of (" << a->x << ", " << a->y
+                              << ") drawn upside down";
+    if (below && !(a->loy >= top - 1e-9)) {
+      ADD_FAILURE() << "sweep " << position << ": arc of (" << a->x << ", " << a->y
+                    << ") drawn from " << a->loy << " overlaps the arc of (" << below->x << ", "
+                    << below->y << ") drawn up to " << top;
+      return;
+    }
+    top = std::max(top, a->hiy);
+    below = a;
+  }
+}
+
+// At every event, a unit in the last place either side, and past the right
+// end of the square.
+void expect_no_overlap_anywhere(const std::vector<point> &sites) {
+  load_sites(sites);
+  std::vector<double> positions = event_positions();
+  std::vector<double> events = positions;
+  for (double x : events) {
+    positions.push_back(std::nextafter(x, -HUGE_VAL));
+    positions.push_back(std::nextafter(x, HUGE_VAL));
+  }
+  for (double x = 1.0; x <= 3.0; x += 0.05)
+    positions.push_back(x);
+  std::sort(positions.begin(), positions.end());
+  load_sites(sites);
+  for (double position : positions) {
+    alg_set_sweep(position);
+    expect_no_overlap(position);
+    if (testing::Test::HasFailure())
+      break;
+  }
+  alg_reset();
+}
+
+int edges_parked_left_of_the_square() {
+  int count = 0;
+  for (const edge *e = alg_get_edges(); e; e = e->next)
+    if (e->x0 == -0.1 && e->x1 == -0.1 && e->y0 == e->y1)
+      count++;
+  return count;
+}
+} // namespace
+
+TEST(SweepExact, FamiliesMatchTheExactVertices) {
+  for (const auto &family : exact_families()) {
+    SCOPED_TRACE(family.first);
+    expect_exact_vertices(family.second);
+  }
+}
+
+TEST(SweepExact, FamiliesNeverDrawArcsOverEachOther) {
+  for (const auto &family : exact_families()) {
+    SCOPED_TRACE(family.first);
+    expect_no_overlap_anywhere(family.second);
+  }
+}
+
+// Sites on one vertical line but for a millionth in x: the sliver arc of
+// the middle site must vanish at y = 0.35, where the real edge runs.
+TEST(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
+  load_sites({{0.5, 0.2}, {0.5, 0.5}, {0.499999, 0.8}});
+  alg_set_sweep(0.8);
+  expect_no_overlap(0.8);
+  alg_reset();
+  expect_exact_vertices({{0.5, 0.2}, {0.5, 0.5}, {0.499999, 0.8}});
+  expect_exact_vertices({{0.5, 0.2}, {0.5, 0.5}, {0.49999999999999994, 0.8}});
+}
+
+// A pair a millionth apart, kept as two sites, with a far third site: their
+// circle is huge but its vertex (0.3, 0.3) is real.
+TEST(SweepExact, NearDuplicatePairKeepsItsVertex) {
+  expect_exact_vertices({{0.299999, 0.9}, {0.3, 0.9}, {0.819615, 0}});
+}
+
+// Past the right end of the square an arc whose breakpoint lies right of
+// x = 1 is drawn only where it is the front.
+TEST(SweepExact, ArcEndingRightOfTheSquareIsNotDrawnWhole) {
+  load_sites({{0.96, 0.5}, {0.98, 0.45}});
+  for (double position : {1.05, 1.2, 2.0, 3.0}) {
+    alg_set_sweep(position);
+    expect_no_overlap(position);
+  }
+  alg_reset();
+}
+
+// A shuffled column of sites on the left border: each same-x arc that gets
+// a new neighbour leaves no dead edge behind.
+TEST(SweepExact, ShuffledFirstColumnLeavesNoParkedEdges) {
+  std::vector<point> column;
+  for (int i = 0; i < 200; i++)
+    column.emplace_back(0.0, (i + 0.5) / 200);
+  std::shuffle(column.begin(), column.end(), std::mt19937(5));
+  load_sites(column);
+  alg_set_sweep(0.5);
+  EXPECT_EQ(edges_parked_left_of_the_square(), 0);
+  alg_set_sweep(0.0);
+  alg_set_sweep(0.5);
+  EXPECT_EQ(edges_parked_left_of_the_square(), 0);
+  alg_reset();
+}
+
+// How often the predicates needed exact arithmetic on the families.
+TEST(SweepExact, PredicatesRarelyNeedExactArithmetic) {
+  pred_reset_counts();
+  load_sites(random_sites(2000, 77));
+  sweep_to_end();
+  alg_reset();
+  const char *names[] = {"orientation", "breakpoint", "event", "circle"};
+  for (int k = 0; k < PRED_KINDS; k++) {
+    RecordProperty(std::string(names[k]) + "_calls", std::to_string(pred_counts[k].calls));
+    RecordProperty(std::string(names[k]) + "_exact", std::to_string(pred_counts[k].exact));
+    // Random sites almost never need it.
+    EXPECT_LE(pred_counts[k].exact * 100, pred_counts[k].calls + 100) << names[k];
+  }
+}
