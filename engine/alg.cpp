@@ -36,27 +36,27 @@ void sched_delete(node *n) {
   tree_delete(&es, n, tree_check::neighbours);
 }
 
+// The front's keys are written once per requested position, for drawing
+// and inspection; between events they are stale, so the front is changed by
+// place. A new arc takes its neighbour's key until then.
 void front_insert_before(node *n, node *r) {
-  if (n->prev) {
-    r->key = n->prev->key;
-    tree_put(&pf, n->prev, r);
-  } else {
-    // Exactly n's key: quantising it again could lift it above n's.
-    r->key = n->key;
-    tree_insert_exact(&pf, r, -1);
+  r->key = n->key;
+  r->subkey = n->subkey;
+  tree_link(&pf, n, r, true);
+  if (!r->prev)
     pl = r;
-  }
 }
 
 void front_insert_after(node *n, node *r) {
   r->key = n->key;
-  tree_put(&pf, n, r);
+  r->subkey = n->subkey;
+  tree_link(&pf, n, r, false);
 }
 
 void front_delete(node *a) {
   if (pl == a)
     pl = a->next;
-  tree_delete(&pf, a);
+  tree_unlink(&pf, a);
 }
 } // namespace alg
 
@@ -101,23 +101,22 @@ void alg_reset() {
   stk_reset();
 }
 
-// Before each event the sweep stands at the event's x. Only a site event
-// needs the front's keys there, to find the arc it hits; circle events and
-// undoing reach their arcs through pointers, and the events' finished edges
-// get their ends from the handlers. Everything else is brought up to date
-// once, at the requested position.
+// Before each event the sweep stands at the event's x. A site event finds
+// the arc it hits by comparing its site with breakpoints of the sites
+// themselves, circle events and undoing reach their arcs through pointers,
+// and the events' finished edges get their ends from the handlers: nothing
+// of the front is recomputed per event. Keys, traced ends and visible parts
+// are brought up to date once, at the requested position.
 void alg_set_sweep(double position) {
   if (std::isnan(position))
     return;
   if (position > sweep) {
     for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {
       sweep = n->x;
-      if (n->type == SITE) {
-        recalc_keys();
+      if (n->type == SITE)
         do_site_enc(n);
-      } else if (n->type == CIRCLE) {
+      else if (n->type == CIRCLE)
         do_circ_enc(n);
-      }
       last_event = n;
     }
   } else if (position < sweep) {

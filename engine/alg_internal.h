@@ -24,15 +24,13 @@ void front_delete(node *a);
 // or vertical form; the line keeps (ax, ay) as its point.
 void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner);
 
-// Brings the front's keys up to date at the sweep position, for the events
-// met on the way to a position.
-void recalc_keys();
 // Moves the traced end of the arc's edge (the end its `flag` names) to where
 // it lies at the sweep position, for an edge the event is about to finish:
-// the driver recomputes only the keys before an event (recalc_keys).
+// the driver recomputes nothing of the front before an event.
 void update_traced_end(node *arc);
 
-// The upper breakpoint of an arc with an edge at the current sweep position.
+// The upper breakpoint of an arc that is not the highest, at the current
+// sweep position, from its site and the site above.
 void breakpoint(const node *n, double &bx, double &by);
 // The circle candidate rule for an arc m that has just got `newcomer` as one
 // of its two neighbours (m must have both): schedules an event for m when

@@ -1,10 +1,13 @@
 // Circle events: scheduling, superseding and cancelling them, applying them
 // when the sweep passes them forwards and undoing them backwards.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "alg_internal.h"
 #include "error.h"
 #include "geom.h"
+#include "predicates.h"
 #include "stk.h"
 #include "tolerances.h"
 #include "tree.h"
@@ -19,6 +22,28 @@ bool cancel_pending(node *arc) {
   node_push(arc->link);
   delete_circle(arc->link, CIRCDEAD);
   return true;
+}
+
+// The circle's x as a double that sorts against every site as its exact x
+// does: sites the exact x reaches or passes come before it (a site exactly
+// there too: sites go first among equal x), the others after it. Only sites
+// within the rounding error of event_x can sort otherwise.
+double order_among_sites(const node *p, const node *m, const node *n, double event_x,
+                         double error) {
+  double lowest = -HUGE_VAL, highest = HUGE_VAL;
+  for (node *s = tree_seek(&es, event_x - error); s && s->x <= event_x + error; s = s->next) {
+    if (s->type != SITE)
+      continue;
+    if (pred_event_side(p->x, p->y, m->x, m->y, n->x, n->y, s->x) > 0)
+      highest = std::min(highest, s->x);
+    else
+      lowest = std::max(lowest, s->x);
+  }
+  if (event_x < lowest)
+    event_x = lowest;
+  if (event_x >= highest)
+    event_x = std::nextafter(highest, -HUGE_VAL);
+  return event_x;
 }
 } // namespace
 
@@ -37,20 +62,16 @@ void restore_events_of(int circmask) {
 
 int circle_candidate(node *m, node *newcomer) {
   node *p = m->prev, *n = m->next;
+  // The two breakpoints of m converge exactly when p, m, n turn clockwise
+  // along the front; they then meet at the sweep or ahead of it.
+  if (pred_orientation(p->x, p->y, m->x, m->y, n->x, n->y) >= 0)
+    return 0;
   node *other = newcomer == p ? n : p;
-  double r, cx, cy;
-  if (geom_circle3(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, r, cx, cy))
+  double cx, cy, r, event_x, error;
+  if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
+                  error))
     return 0;
-  double event_x = cx + r;
-  if (!(event_x > sweep - event_rounding_margin))
-    return 0;
-  if (event_x < sweep)
-    event_x = sweep;
-  // The two breakpoints of m converge only when p, m, n turn clockwise
-  // along the front.
-  double turn = (m->x - p->x) * (n->y - m->y) - (m->y - p->y) * (n->x - m->x);
-  if (!(turn < 0))
-    return 0;
+  event_x = std::max(order_among_sites(p, m, n, event_x, error), sweep);
   if (m->link && m->link->x <= event_x)
     return 0;
   add_circle(event_x, cy, r, m);

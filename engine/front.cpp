@@ -50,47 +50,83 @@ void set_traced_end(node *arc, double bx, double by) {
     traced_end_position(e, bx, by, e->x0, e->y0);
 }
 
-// The visible part of an arc whose lower end is (x1, y1) and upper end
-// (x2, y2), each a breakpoint or an end of its parabola in the square.
-void clip(const node *arc, double x1, double y1, double x2, double y2, double *lox, double *loy,
-          double *hix, double *hiy) {
+// The visible part of an arc of a parabola shrunk to a ray: its ends as the
+// parabola's ends in the square give them.
+void clip_ray(const node *arc, double x1, double y1, double x2, double y2, double *lox, double *loy,
+              double *hix, double *hiy) {
   double fy = arc->y;
   if (y1 >= 1.0 || y2 <= 0.0 || (y1 > fy && x1 <= 0.0) || (y2 < fy && x2 <= 0.0)) {
     *lox = *loy = *hix = *hiy = 0.0;
     return;
   }
-  bool clipped = false;
   double xlo = 0, ylo = 0, xhi = 0, yhi = 0;
-  if (x1 < 0.0 || y1 < 0.0) {
-    geom_p_clip(sweep, arc->x, arc->y, xlo, ylo, xhi, yhi);
-    clipped = true;
-    *lox = xlo;
-    *loy = ylo;
-  } else {
-    *lox = x1;
-    *loy = y1;
-  }
-  // An upper end left of the square means the arc leaves it through x = 0,
-  // where the parabola's own upper end in the square lies.
-  if (x2 > 1.0 || y2 > 1.0 || x2 < 0.0) {
-    if (!clipped)
-      geom_p_clip(sweep, arc->x, arc->y, xlo, ylo, xhi, yhi);
-    *hix = xhi;
-    *hiy = yhi;
-  } else {
-    *hix = x2;
-    *hiy = y2;
-  }
+  geom_p_clip(sweep, arc->x, arc->y, xlo, ylo, xhi, yhi);
+  bool low_outside = x1 < 0.0 || y1<0.0, high_outside = x2> 1.0 || y2 > 1.0 || x2 < 0.0;
+  *lox = low_outside ? xlo : x1;
+  *loy = low_outside ? ylo : y1;
+  *hix = high_outside ? xhi : x2;
+  *hiy = high_outside ? yhi : y2;
+  if (*loy > *hiy)
+    *lox = *loy = *hix = *hiy = 0.0;
 }
 
-// What a pass over the front brings up to date. The events met on the way
-// to a position need only the keys; the traced ends and the visible parts
-// are computed at the position itself, and for the edges an event finishes
-// (update_traced_end).
-enum class front_update { keys_only, everything };
+// The visible part of an arc whose lower end is (x1, y1) and upper end
+// (x2, y2), each a breakpoint or an end of its parabola in the square: the
+// heights between them where the parabola lies in the square. The parabola
+// is right of x = 0 on a band of heights around its site; once the sweep is
+// beyond x = 1, it is right of x = 1 on a narrower band, and an arc whose
+// end lies in that band is cut where it enters it. (An arc that passes
+// through the whole band keeps it: it cannot be two pieces, and the window
+// cuts the part right of the square.)
+void clip(const node *arc, double x1, double y1, double x2, double y2, double *lox, double *loy,
+          double *hix, double *hiy) {
+  if (geom_close(sweep, arc->x)) {
+    clip_ray(arc, x1, y1, x2, y2, lox, loy, hix, hiy);
+    return;
+  }
+  double fy = arc->y, p = (sweep - arc->x) / 2, vx = arc->x + p;
+  auto x_at = [&](double y) { return vx - (y - fy) * (y - fy) / (4 * p); };
+  // Each end: a breakpoint, a crossing of y = 0 or 1, or of x = 0 or 1.
+  double lo = y1, lo_x = x1, hi = y2, hi_x = x2;
+  auto raise_lo = [&](double y, double x) {
+    if (y > lo)
+      lo = y, lo_x = x;
+  };
+  auto lower_hi = [&](double y, double x) {
+    if (y < hi)
+      hi = y, hi_x = x;
+  };
+  raise_lo(0.0, x_at(0.0));
+  lower_hi(1.0, x_at(1.0));
+  bool visible = vx >= 0.0;
+  if (visible) {
+    double h0 = 2 * std::sqrt(p) * std::sqrt(vx);
+    raise_lo(fy - h0, 0.0);
+    lower_hi(fy + h0, 0.0);
+  }
+  if (visible && vx > 1.0) {
+    double h1 = 2 * std::sqrt(p) * std::sqrt(vx - 1.0);
+    bool lo_in_band = lo > fy - h1 && lo<fy + h1, hi_in_band = hi> fy - h1 && hi < fy + h1;
+    if (lo_in_band && hi_in_band)
+      visible = false;
+    else if (hi_in_band)
+      hi = fy - h1, hi_x = 1.0;
+    else if (lo_in_band)
+      lo = fy + h1, lo_x = 1.0;
+  }
+  if (!visible || !(lo < hi) || (y1 > fy && x1 <= 0.0) || (y2 < fy && x2 <= 0.0)) {
+    *lox = *loy = *hix = *hiy = 0.0;
+    return;
+  }
+  *lox = lo_x;
+  *loy = lo;
+  *hix = hi_x;
+  *hiy = hi;
+}
 
-void update_front(front_update what) {
-  bool everything = what == front_update::everything;
+// One pass over the front at the sweep position: traced ends, keys and
+// visible parts.
+void update_front() {
   node *n = pl;
   if (!n)
     return;
@@ -100,28 +136,24 @@ void update_front(front_update what) {
   for (; n->next; n = n->next) {
     double bx, by;
     breakpoint(n, bx, by);
-    if (everything)
-      set_traced_end(n, bx, by);
+    set_traced_end(n, bx, by);
     // Breakpoints that meet, as at a circle event, get one height.
     if (geom_close(by, qy))
       by = qy;
     double key = tree_quantise(by);
-    // The front's order must survive rounding: a key never falls below the
-    // one of the arc beneath.
+    // Keys are for drawing and inspection only; they still climb with the
+    // front, whatever rounding does to the breakpoints.
     if (n->prev && !(key > n->prev->key))
       key = n->prev->key;
     n->key = key;
     if (n->prev && n->prev->key == key)
       n->subkey = n->prev->subkey + 1;
-    if (everything)
-      clip(n, qx, qy, bx, by, &n->lox, &n->loy, &n->hix, &n->hiy);
+    clip(n, qx, qy, bx, by, &n->lox, &n->loy, &n->hix, &n->hiy);
     qx = bx;
     qy = by;
   }
-  if (everything) {
-    geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
-    clip(n, qx, qy, xhi, yhi, &n->lox, &n->loy, &n->hix, &n->hiy);
-  }
+  geom_p_clip(sweep, n->x, n->y, xlo, ylo, xhi, yhi);
+  clip(n, qx, qy, xhi, yhi, &n->lox, &n->loy, &n->hix, &n->hiy);
   if (n->prev && n->prev->key >= n->key) {
     n->key = n->prev->key;
     n->subkey = n->prev->subkey + 1;
@@ -131,20 +163,7 @@ void update_front(front_update what) {
 
 namespace alg {
 void breakpoint(const node *n, double &bx, double &by) {
-  const edge *e = n->edge;
-  double x1, y1, x2, y2;
-  geom_p_line_isect(sweep, n->x, n->y, e->kind, e->a, e->b, e->c, x1, y1, x2, y2);
-  if (n->flag) {
-    bx = x1;
-    by = y1;
-  } else {
-    bx = x2;
-    by = y2;
-  }
-}
-
-void recalc_keys() {
-  update_front(front_update::keys_only);
+  geom_breakpoint(sweep, n->x, n->y, n->next->x, n->next->y, bx, by);
 }
 
 void update_traced_end(node *arc) {
@@ -155,5 +174,5 @@ void update_traced_end(node *arc) {
 } // namespace alg
 
 void recalc() {
-  update_front(front_update::everything);
+  update_front();
 }

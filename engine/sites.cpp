@@ -6,6 +6,7 @@
 #include "alg_internal.h"
 #include "error.h"
 #include "geom.h"
+#include "predicates.h"
 #include "stk.h"
 #include "tolerances.h"
 #include "tree.h"
@@ -20,23 +21,18 @@ const int relinked_lower = 2;   // the same-x arc below got the edge to the new 
 // Farther than any two sites of the square: no site found yet.
 const double no_site_distance = 2.0;
 
-double breakpoint_y(const node *n) {
-  double bx, by;
-  breakpoint(n, bx, by);
-  return by;
-}
+// The arc a site at height y on the sweep line hits: the first arc whose
+// upper breakpoint lies at or above y, found in one descent of the front's
+// tree with the breakpoints decided exactly from the sites.
+struct site_on_sweep {
+  double s, y;
+};
 
-// The arc whose part of the front covers height y at the current sweep.
-node *hit_arc(double y) {
-  node *n = tree_first_at_least(pf, tree_quantise(y) - key_search_window);
-  if (!n)
-    for (n = pf; n->next; n = n->next) {
-    }
-  while (n->prev && y <= breakpoint_y(n->prev))
-    n = n->prev;
-  while (n->next && y > breakpoint_y(n))
-    n = n->next;
-  return n;
+int side_of_upper_breakpoint(const node *arc, const void *context) {
+  const site_on_sweep *site = static_cast<const site_on_sweep *>(context);
+  if (!arc->next)
+    return -1;
+  return pred_breakpoint_side(arc->x, arc->y, arc->next->x, arc->next->y, site->s, site->y);
 }
 
 // Horizontal edge between two arcs whose sites share the sweep line; it
@@ -45,6 +41,12 @@ void start_level_edge(node *lower, const node *upper) {
   add_edge(LHORIZ, left_of_square, geom_midpoint(lower->y, upper->y), 0.0, lower);
   lower->edge->x0 = lower->edge->x1 = left_of_square;
   lower->flag = 0;
+}
+
+// The level edge of `lower` to the new upper neighbour's height.
+void move_level_edge(node *lower, const node *upper) {
+  edge *e = lower->edge;
+  e->b = e->y0 = e->y1 = geom_midpoint(lower->y, upper->y);
 }
 
 void place_above_top(node *site, node *t, node *a) {
@@ -64,20 +66,22 @@ void place_below_same_x(node *site, node *u, node *w) {
   w->type = PSAMEX;
   start_level_edge(w, u);
   if (l && l->x == w->x) {
-    // The same-x arc below now borders the new arc, not u.
+    // The same-x arc below now borders the new arc, not u: its level edge
+    // moves to the middle between them. No end of it has been traced (both
+    // lie left of the square while its sites are on the sweep line), so it
+    // is the same edge, only at another height.
     site->flag |= relinked_lower;
-    update_traced_end(l);
-    edge_push(l->edge);
-    l->edge = nullptr;
-    int_push(l->flag);
-    start_level_edge(l, w);
+    move_level_edge(l, w);
   }
 }
 
 void place_on_breakpoint(node *site, node *l, node *w) {
   node *u = l->next;
-  double bx, by;
-  breakpoint(l, bx, by);
+  // The breakpoint is as far from the new site as from l's and u's, so it
+  // is the centre of their circle; the edges' lines give it only roughly.
+  double bx, by, r, event_x, event_error;
+  if (pred_circle(l->x, l->y, u->x, u->y, w->x, w->y, bx, by, r, event_x, event_error))
+    breakpoint(l, bx, by);
   site->circmask |= cancel_events_of(l, u);
   front_insert_after(l, w);
   w->type = PBREAK;
@@ -125,8 +129,8 @@ int alg_add_site(double x, double y) {
     return -1;
   }
   double step = tree_quantise(x);
-  for (node *n = tree_first_at_least(es, x - key_search_window);
-       n && n->key <= x + key_search_window; n = n->next)
+  for (node *n = tree_seek(&es, x - key_search_window); n && n->key <= x + key_search_window;
+       n = n->next)
     if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
       return 0;
   node *site = static_cast<node *>(calloc(1, sizeof(node)));
@@ -188,15 +192,19 @@ int do_site_enc(node *site) {
     pl = w;
     return 0;
   }
-  node *u = hit_arc(w->y);
+  site_on_sweep at = {sweep, w->y};
+  node *u = tree_descend(&pf, side_of_upper_breakpoint, &at);
   if (u->x == w->x) {
-    if (w->y > u->y && !u->next)
-      place_above_top(site, u, w);
-    else
+    // Sites on the sweep line hit arcs of their own x only while every arc
+    // is one (the first column): u's breakpoints are the middles of the
+    // heights, and the new arc goes between u and the neighbour on its side.
+    if (w->y < u->y)
       place_below_same_x(site, u, w);
-  } else if (u->prev && std::fabs(w->y - breakpoint_y(u->prev)) <= breakpoint_margin) {
-    place_on_breakpoint(site, u->prev, w);
-  } else if (u->next && std::fabs(w->y - breakpoint_y(u)) <= breakpoint_margin) {
+    else if (u->next)
+      place_below_same_x(site, u->next, w);
+    else
+      place_above_top(site, u, w);
+  } else if (u->next && side_of_upper_breakpoint(u, &at) == 0) {
     place_on_breakpoint(site, u, w);
   } else {
     split(site, u, w);
@@ -241,11 +249,8 @@ int do_site_unc(node *site) {
   case PFIRST:
     break;
   case PSAMEX:
-    if (site->flag & relinked_lower) {
-      unadd_edge(l);
-      l->flag = static_cast<int8_t>(int_pop());
-      l->edge = edge_pop();
-    }
+    if (site->flag & relinked_lower)
+      move_level_edge(l, a->next);
     unadd_edge(a);
     break;
   case PBREAK:

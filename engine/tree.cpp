@@ -1,5 +1,7 @@
-// The ordered tree: bottom-up splaying over an explicit path stack (the
-// records carry no parent pointers), with the threaded list kept in step.
+// The ordered tree: bottom-up splaying over an explicit path stack, with the
+// threaded list kept in step. Records also carry their parent (`up`), so a
+// known record can be splayed to the root by where it is, without its key:
+// the front's keys are only brought up to date once per requested position.
 #include "tree.h"
 
 #include <cmath>
@@ -44,6 +46,15 @@ bool in_order(const node *a, const node *b) {
   return a->key < b->key || (a->key == b->key && a->subkey < b->subkey);
 }
 
+void adopt(node *n) {
+  if (n->left)
+    n->left->up = n;
+  if (n->right)
+    n->right->up = n;
+}
+
+node *splay_path();
+
 // Bottom-up splay of the last record on the search path of (key, subkey).
 node *splay(node *root, double key, int32_t subkey) {
   for (node *t = root; t;) {
@@ -55,10 +66,34 @@ node *splay(node *root, double key, int32_t subkey) {
     else
       break;
   }
+  return splay_path();
+}
+
+// Splays x to the top of the subtree whose root is the first record of its
+// chain of parents (the caller cuts the chain where the subtree ends).
+node *splay_record(node *x) {
+  int first = cstack;
+  for (node *n = x; n; n = n->up)
+    push(n);
+  for (int i = first, j = cstack - 1; i < j; i++, j--) {
+    node *t = stack[i];
+    stack[i] = stack[j];
+    stack[j] = t;
+  }
+  return splay_path();
+}
+
+// Splays the last record on the stack, which holds a path from a subtree's
+// root down to it, to that subtree's root; empties the stack. The result
+// has no parent.
+node *splay_path() {
   node *x = pop();
   node *p = pop();
-  if (!p)
+  if (!p) {
+    if (x)
+      x->up = nullptr;
     return x;
+  }
   for (;;) {
     node *g = pop();
     if (!g) {
@@ -69,6 +104,9 @@ node *splay(node *root, double key, int32_t subkey) {
         p->right = x->left;
         x->left = p;
       }
+      adopt(p);
+      adopt(x);
+      x->up = nullptr;
       return x;
     }
     if (p->left == x && g->left == p) {
@@ -92,13 +130,19 @@ node *splay(node *root, double key, int32_t subkey) {
       x->right = g;
       x->left = p;
     }
+    adopt(g);
+    adopt(p);
+    adopt(x);
     node *ancestor = pop();
-    if (!ancestor)
+    if (!ancestor) {
+      x->up = nullptr;
       return x;
+    }
     if (ancestor->left == g)
       ancestor->left = x;
     else
       ancestor->right = x;
+    x->up = ancestor;
     p = ancestor;
   }
 }
@@ -147,6 +191,9 @@ void link_beside(node **root, node *t, node *r, bool before_t) {
     r->prev = t;
     t->next = r;
   }
+  adopt(t);
+  adopt(r);
+  r->up = nullptr;
   *root = r;
 }
 
@@ -159,7 +206,7 @@ void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
     r->key = tree_quantise(r->key);
   if (!*root) {
     r->subkey = 0;
-    r->left = r->right = r->prev = r->next = nullptr;
+    r->left = r->right = r->prev = r->next = r->up = nullptr;
     *root = r;
   } else {
     int32_t probe = pos == -1 ? -2147483647 : pos == 1 ? 2147483647 : r->subkey;
@@ -263,6 +310,41 @@ node *tree_first_at_least(node *root, double key) {
   return found;
 }
 
+namespace {
+// Takes r, the root, out of the tree; returns the new root.
+node *unlink_root(node *r) {
+  node *top;
+  if (r->left) {
+    // r's predecessor is the greatest record of its left subtree.
+    r->left->up = nullptr;
+    top = splay_record(r->prev);
+    if (top != r->prev || top->right)
+      insane();
+    top->right = r->right;
+    adopt(top);
+    top->next = r->next;
+    if (r->next)
+      r->next->prev = top;
+  } else {
+    top = r->right;
+    if (top)
+      top->up = nullptr;
+    if (r->next)
+      r->next->prev = nullptr;
+  }
+  r->up = nullptr;
+  return top;
+}
+
+// Whether r is a record of the tree at root: its chain of parents ends there.
+bool in_tree(node *root, const node *r) {
+  const node *n = r;
+  while (n->up)
+    n = n->up;
+  return root && n == root;
+}
+} // namespace
+
 int tree_delete(node **root, node *r, tree_check check) {
   node *t = *root ? splay(*root, r->key, r->subkey) : nullptr;
   if (t)
@@ -272,26 +354,50 @@ int tree_delete(node **root, node *r, tree_check check) {
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     abort();
   }
-  node *top;
-  if (r->left) {
-    // The predecessor's own pair, not a bound such as bigfloat, so that the
-    // splay reaches it whatever keys the front holds.
-    top = splay(r->left, r->prev->key, r->prev->subkey);
-    if (top != r->prev || top->right)
-      insane();
-    top->right = r->right;
-    top->next = r->next;
-    if (r->next)
-      r->next->prev = top;
-  } else {
-    top = r->right;
-    if (r->next)
-      r->next->prev = nullptr;
-  }
+  node *top = unlink_root(r);
   *root = top;
   if (top)
     sanity(top, r->prev ? r->prev : r->next, check);
   return 0;
+}
+
+void tree_link(node **root, node *t, node *r, bool before_t) {
+  if (!in_tree(*root, t)) {
+    error_set("tree_link: record not in the tree");
+    abort();
+  }
+  splay_record(t);
+  link_beside(root, t, r, before_t);
+}
+
+void tree_unlink(node **root, node *r) {
+  if (!in_tree(*root, r)) {
+    error_set("tree_unlink: record not in the tree");
+    abort();
+  }
+  *root = unlink_root(splay_record(r));
+}
+
+node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context) {
+  node *found = nullptr;
+  for (node *n = *root; n;) {
+    if (side(n, context) <= 0) {
+      found = n;
+      n = n->left;
+    } else {
+      n = n->right;
+    }
+  }
+  if (found)
+    *root = splay_record(found);
+  return found;
+}
+
+node *tree_seek(node **root, double key) {
+  node *found = tree_first_at_least(*root, key);
+  if (found)
+    *root = splay_record(found);
+  return found;
 }
 
 void tree_reset(node **root) {

@@ -26,6 +26,21 @@ node *tree_find(node *root, double key);
 // First record in list order whose key is at least key; null if none.
 node *tree_first_at_least(node *root, double key);
 int tree_delete(node **root, node *r, tree_check check = tree_check::whole_list);
+
+// By place, not by key, for a tree whose keys are not kept up to date (the
+// front): each splays the record it names to the root, so the costs are
+// amortised logarithmic, and checks no order.
+// Links r directly before (or after) t, a record of the tree.
+void tree_link(node **root, node *t, node *r, bool before_t);
+// Takes r, a record of the tree, out; its own links are left stale.
+void tree_unlink(node **root, node *r);
+// The first record in list order for which side() is <= 0, given that
+// side() is > 0 for every record before it and <= 0 for every record after
+// it; null if none. One descent, then a splay.
+node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context);
+// As tree_first_at_least, splaying what it finds, so that repeated look-ups
+// stay logarithmic whatever the tree's shape.
+node *tree_seek(node **root, double key);
 void tree_reset(node **root);
 void tree_print(node *root);
 void tree_print_list(node *r);

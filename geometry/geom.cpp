@@ -246,3 +246,39 @@ void geom_p_vert_isect(double L, double fx, double fy, double x, double &y1, dou
   y1 = fy - h;
   y2 = fy + h;
 }
+
+void geom_breakpoint(double L, double lx, double ly, double rx, double ry, double &bx, double &by) {
+  double dl = L - lx, dr = L - rx;
+  auto x_on = [&](double fx, double fy, double d, double y) {
+    return fx + d / 2 - (y - fy) * (y - fy) / (2 * d);
+  };
+  if (dl == 0 && dr == 0) {
+    // Two rays on the sweep line: the level edge between them comes from
+    // infinitely far left.
+    by = geom_midpoint(ly, ry);
+    bx = -HUGE_VAL;
+    return;
+  }
+  if (dl == 0 || dr == 0) {
+    // A ray reaches the other parabola at its own height.
+    by = dl == 0 ? ly : ry;
+    bx = dl == 0 ? x_on(rx, ry, dr, by) : x_on(lx, ly, dl, by);
+    return;
+  }
+  if (lx == rx) {
+    by = geom_midpoint(ly, ry);
+  } else {
+    // With u = y - ly, delta = ry - ly and a = rx - lx, the crossings solve
+    // a u^2 - 2 delta dl u + dl (delta^2 - a dr) = 0, whose discriminant is
+    // dl dr (delta^2 + a^2); the breakpoint with l below and r above is
+    // u = (delta dl - s) / a with s its root, for either sign of a. The
+    // second form, from the product of the roots, avoids the cancellation
+    // of the first when delta > 0.
+    double delta = ry - ly, a = rx - lx;
+    double s = std::sqrt(dl) * std::sqrt(dr) * std::hypot(delta, a);
+    double u = delta > 0 ? dl * (delta * delta - a * dr) / (delta * dl + s) : (delta * dl - s) / a;
+    by = ly + u;
+  }
+  // On the wider parabola, whose x changes less with y.
+  bx = dl >= dr ? x_on(lx, ly, dl, by) : x_on(rx, ry, dr, by);
+}

@@ -20,6 +20,14 @@ struct geom_box {
 bool geom_clip_segment(const geom_box &box, double x0, double y0, double x1, double y1, double &t0,
                        double &t1);
 
+// The breakpoint of two arcs of a front swept to L: where the parabola of
+// the site (lx, ly), the lower arc, meets the parabola of (rx, ry), the
+// upper arc, with the lower arc below and the upper above. A site on the
+// sweep line is a ray at its own height; between two such rays the
+// breakpoint lies infinitely far left (bx = -HUGE_VAL). Computed from the
+// sites in forms without cancellation.
+void geom_breakpoint(double L, double lx, double ly, double rx, double ry, double &bx, double &by);
+
 void geom_bisector(double x1, double y1, double x2, double y2, double &a, double &b, double &c);
 int geom_circle3(double x1, double y1, double x2, double y2, double x3, double y3, double &r,
                  double &cx, double &cy);

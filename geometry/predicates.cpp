@@ -20,7 +20,8 @@ namespace {
 // of the same expression with every input and every intermediate replaced by
 // its absolute value, and `roundings` the most roundings on any path from an
 // input to the result (a product adds those of both factors, a sum takes the
-// larger). Then |computed - exact| <= gamma(roundings) * exact size, with
+// larger; see `sum` for sums of inputs). Then
+// |computed - exact| <= gamma(roundings) * exact size, with
 // gamma(k) = k u / (1 - k u) and u = 2^-53 (Higham, Accuracy and Stability
 // of Numerical Algorithms, 3.1 and 3.3); the computed size is itself within
 // gamma(k) of the exact one, and (k + 2) u times it covers both for the few
@@ -34,11 +35,18 @@ struct filtered {
 filtered leaf(double v) {
   return {v, std::fabs(v), 0};
 }
+// The sum or difference of two inputs is the exact one times (1 + d) with
+// |d| <= u: its size is its own magnitude, not that of the inputs.
+filtered sum(double value, filtered a, filtered b) {
+  if (a.roundings == 0 && b.roundings == 0)
+    return {value, std::fabs(value), 1};
+  return {value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
+}
 filtered operator+(filtered a, filtered b) {
-  return {a.value + b.value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
+  return sum(a.value + b.value, a, b);
 }
 filtered operator-(filtered a, filtered b) {
-  return {a.value - b.value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
+  return sum(a.value - b.value, a, b);
 }
 filtered operator*(filtered a, filtered b) {
   return {a.value * b.value, a.size * b.size, a.roundings + b.roundings + 1};
@@ -66,7 +74,8 @@ int sign(const mpq_class &q) {
 
 // Runs a predicate written for any number type: with filtered doubles, and
 // with rationals only when some sign it needs was undecided.
-template <class Predicate, class... Doubles> int decide(int kind, Predicate predicate, Doubles... in) {
+template <class Predicate, class... Doubles>
+int decide(int kind, Predicate predicate, Doubles... in) {
   pred_counts[kind].calls++;
   int s = predicate(filtered(leaf(in))...);
   if (s != undecided)
@@ -140,9 +149,7 @@ struct breakpoint_side_of {
 // b = p3 - p1 and d = a x b, the centre is p1 + (nx, ny) / (2 d), where
 // nx = b.y |a|^2 - a.y |b|^2 and ny = a.x |b|^2 - b.x |a|^2, and the radius is
 // |(nx, ny)| / |2 d|.
-template <class T> struct circle_terms {
-  T nx, ny, d;
-};
+template <class T> struct circle_terms { T nx, ny, d; };
 
 template <class T> circle_terms<T> circle_of(T x1, T y1, T x2, T y2, T x3, T y3) {
   T ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
@@ -226,6 +233,7 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
   cy = y1 + uy;
   r = radius;
   event_x = x1 + reach;
-  event_error = 0x1p-35 * (std::fabs(x1) + reach) + underflow_slack;
+  // The offset's error, and the rounding of the final sum.
+  event_error = 0x1p-35 * std::fabs(reach) + 0x1p-52 * std::fabs(event_x) + underflow_slack;
   return 0;
 }

@@ -22,8 +22,9 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
 
 // The circle through three points: centre, radius and the x of its
 // rightmost point, with `event_error` a bound on how far that x can lie from
-// the exact one (2^-35 of the sum of |x1| and the point's offset from x1:
-// the terms are computed exactly whenever rounding could cost more). The rightmost point is found
+// the exact one (2^-35 of the point's offset from x1, plus the rounding of
+// adding it to x1: the terms are computed exactly whenever rounding could
+// cost more). The rightmost point is found
 // without the cancellation of cx + r when the centre lies far left. Returns
 // -1, storing nothing, for collinear points.
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,

@@ -54,6 +54,8 @@ struct node {
   // All: tree children. A deleted site, kept until the reset, is chained
   // to the next one through `left`.
   node *left, *right;
+  // All: tree parent, null at the root.
+  node *up;
   // All: list neighbours in (key, subkey) order; for an arc `next` is the
   // arc above (greater y).
   node *prev, *next;

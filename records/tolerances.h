@@ -20,20 +20,10 @@ constexpr double key_scale = 100000.0;
 // next step, are both inside the window.
 constexpr double key_search_window = 2 * closeness;
 
-// A new site whose height is within this of a breakpoint lands on that
-// breakpoint instead of splitting an arc of zero width. Far below
-// `closeness`: only rounding of the breakpoint's own computation is meant.
-constexpr double breakpoint_margin = 1e-9;
-
-// A circle whose rightmost point lies this little behind the sweep is an
-// event at the sweep: the gap is rounding of the circle's computation, not a
-// moment already passed.
-constexpr double event_rounding_margin = 1e-9;
-
-// Three sites count as collinear, and give no circle event, when the area
-// of their triangle is below this fraction of the square of its longest
-// side: the Voronoi vertex would lie hundreds of thousands of triple sizes
-// away, where its coordinates are mostly rounding.
+// geom_circle3 finds no circle through three points when the area of their
+// triangle is below this fraction of the square of its longest side. The
+// engine does not use it: whether three arcs converge, and where their
+// circle is, are decided exactly (predicates.h), however far the centre.
 constexpr double collinear_fraction = 1e-6;
 
 // Key of the highest arc of the front, which has no upper breakpoint: above

@@ -108,17 +108,20 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
        {1},
        2,
        0},
+      // The level edge below moves to the new middle; nothing is parked.
       {"same x, the newest lands between two",
        {{0.3, 0.5}, {0.3, 0.8}, {0.3, 0.2}},
        {PSAMEX, PSAMEX, PFIRST},
        {{-0.1, 0.35}, {-0.1, 0.65}},
        {1, 1},
-       3,
-       1},
+       2,
+       0},
+      // Heights whose middle is exactly the new site's (0.3 and 0.7 are
+      // not, as doubles).
       {"on a breakpoint",
-       {{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5}},
+       {{0.1, 0.25}, {0.1, 0.75}, {0.5, 0.5}},
        {PSAMEX, PBREAK, PFIRST},
-       {{0.25, 0.5}, {0.25, 0.5}},
+       {{0.221875, 0.5}, {0.221875, 0.5}},
        {1, 1},
        1,
        1},
@@ -276,7 +279,7 @@ TEST_F(SweepEventsTest, SplitPiecesShareOneEdge) {
 // On a breakpoint, the neighbour's old edge is finished at the new vertex
 // and comes back to it, with its flag, when the sweep goes back.
 TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
-  load_sites({{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5}});
+  load_sites({{0.1, 0.25}, {0.1, 0.75}, {0.5, 0.5}});
   alg_set_sweep(0.45);
   node *lower = front_arcs()[0];
   edge *old = lower->edge;
@@ -284,7 +287,7 @@ TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
   alg_set_sweep(0.6);
   ASSERT_NE(lower->edge, old);
   EXPECT_EQ(lower->flag, 1);
-  EXPECT_TRUE(at_point(old->x0, old->y0, 0.25, 0.5));
+  EXPECT_TRUE(at_point(old->x0, old->y0, 0.221875, 0.5));
   EXPECT_EQ(old->x1, -0.1);
   alg_set_sweep(0.45);
   EXPECT_EQ(lower->edge, old);

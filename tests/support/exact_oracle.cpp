@@ -94,8 +94,7 @@ std::vector<point> jittered_columns(int columns, int rows, double jitter, bool i
   return sites;
 }
 
-std::vector<point> on_circle(int count, double cx, double cy, double r, double turn,
-                             bool centre) {
+std::vector<point> on_circle(int count, double cx, double cy, double r, double turn, bool centre) {
   std::vector<point> sites;
   for (int i = 0; i < count; i++) {
     double t = turn + 2 * M_PI * i / count;
@@ -151,8 +150,8 @@ std::vector<std::pair<std::string, std::vector<point>>> exact_families() {
     const char *name;
     double jitter;
     bool ulps;
-  } jitters[] = {{"one ulp", 0, true},   {"1e-15", 1e-15, false}, {"1e-12", 1e-12, false},
-                 {"1e-9", 1e-9, false},  {"1e-6", 1e-6, false},   {"1e-5", 1e-5, false}};
+  } jitters[] = {{"one ulp", 0, true},  {"1e-15", 1e-15, false}, {"1e-12", 1e-12, false},
+                 {"1e-9", 1e-9, false}, {"1e-6", 1e-6, false},   {"1e-5", 1e-5, false}};
   unsigned seed = 1;
   for (const auto &j : jitters) {
     families.emplace_back(std::string("column, x jitter ") + j.name,
