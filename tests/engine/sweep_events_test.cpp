@@ -125,15 +125,6 @@ TEST_F(SweepEventsTest, SiteEventsPlaceTheArcAndStartItsEdges) {
        {1, 1},
        1,
        1},
-      // Within 1e-9 of the breakpoint counts as on it: rounding of the
-      // breakpoint must not split an arc of no width.
-      {"a rounding error from a breakpoint",
-       {{0.1, 0.3}, {0.1, 0.7}, {0.5, 0.5 + 5e-10}},
-       {PSAMEX, PBREAK, PFIRST},
-       {{0.25, 0.5}, {0.25, 0.5}},
-       {1, 1},
-       1,
-       1},
       {"split",
        {{0.2, 0.5}, {0.5, 0.3}},
        {PLOSPLIT, PSPLIT, PFIRST},
@@ -202,6 +193,24 @@ TEST_F(SweepEventsTest, ASiteNearABreakpointSplitsTheArcOnItsSide) {
     EXPECT_EQ((*split)->y, c.split_y);
     EXPECT_EQ((*std::next(split))->type, PSPLIT);
   }
+}
+
+// Breakpoints are decided exactly: a site a hair above one splits the arc
+// it lies in, and the sliver below it vanishes at once, at the vertex the
+// site would have made on the breakpoint, before the sweep moves on.
+TEST_F(SweepEventsTest, ASiteAHairFromABreakpointSplitsTheArcItLiesIn) {
+  load_sites({{0.1, 0.25}, {0.1, 0.75}, {0.5, 0.5 + 5e-10}});
+  alg_set_sweep(0.5);
+  std::vector<node *> done = schedule_nodes_of(CIRCDONE);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]->link->type, PLOSPLIT);
+  EXPECT_NEAR(done[0]->x, 0.5, 1e-12);
+  EXPECT_NEAR(done[0]->x - done[0]->radius, 0.221875, 1e-8);
+  EXPECT_NEAR(done[0]->y, 0.5, 1e-8);
+  std::vector<int> types;
+  for (node *a : front_arcs())
+    types.push_back(a->type);
+  EXPECT_EQ(types, (std::vector<int>{PSAMEX, PSPLIT, PFIRST}));
 }
 
 // Only sites exactly level in x or y get a horizontal or vertical edge;
