@@ -24,26 +24,35 @@ bool cancel_pending(node *arc) {
   return true;
 }
 
-// The circle's x as a double that sorts against every site as its exact x
-// does: sites the exact x reaches or passes come before it (a site exactly
-// there too: sites go first among equal x), the others after it. Only sites
-// within the rounding error of event_x can sort otherwise.
-double order_among_sites(const node *p, const node *m, const node *n, double event_x,
-                         double error) {
-  double lowest = -HUGE_VAL, highest = HUGE_VAL;
-  for (node *s = tree_seek(&es, event_x - error); s && s->x <= event_x + error; s = s->next) {
+// Moves the new event c, if need be, so that it sorts against every site as
+// its exact x does: sites the exact x reaches or passes come before it (a
+// site exactly there too: sites go first among equal x), the others after
+// it. Only sites within the rounding error of its x can sort otherwise, and
+// they lie beside it in the schedule.
+void place_among_sites(node *c, const node *p, const node *m, const node *n, double error) {
+  double lowest = sweep, highest = HUGE_VAL;
+  auto judge = [&](const node *s) {
     if (s->type != SITE)
-      continue;
+      return;
     if (pred_event_side(p->x, p->y, m->x, m->y, n->x, n->y, s->x) > 0)
       highest = std::min(highest, s->x);
     else
       lowest = std::max(lowest, s->x);
-  }
-  if (event_x < lowest)
-    event_x = lowest;
-  if (event_x >= highest)
-    event_x = std::nextafter(highest, -HUGE_VAL);
-  return event_x;
+  };
+  for (const node *s = c->prev; s && s->x >= c->x - error; s = s->prev)
+    judge(s);
+  for (const node *s = c->next; s && s->x <= c->x + error; s = s->next)
+    judge(s);
+  double x = c->x;
+  if (x < lowest)
+    x = lowest;
+  if (x >= highest)
+    x = std::nextafter(highest, -HUGE_VAL);
+  if (x == c->x)
+    return;
+  sched_delete(c);
+  c->key = c->x = x;
+  sched_insert(c, 1);
 }
 } // namespace
 
@@ -71,10 +80,11 @@ int circle_candidate(node *m, node *newcomer) {
   if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
                   error))
     return 0;
-  event_x = std::max(order_among_sites(p, m, n, event_x, error), sweep);
+  event_x = std::max(event_x, sweep);
   if (m->link && m->link->x <= event_x)
     return 0;
   add_circle(event_x, cy, r, m);
+  place_among_sites(m->link, p, m, n, error);
   return 1;
 }
 } // namespace alg

@@ -1,7 +1,8 @@
 // Frame time of the viewer: `update` (engine replay to the new sweep
 // position plus the full redraw, synchronised with the X server) while the
 // sweep crosses 1,000 random sites in 1-pixel steps forwards and back, for
-// a jump across the whole range in one step, and for the frames of Play.
+// a jump across the whole range in one step, and for the frames of Play;
+// then the jump and the steps again across 100,000 sites.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -42,20 +43,26 @@ void stop_server() {
   }
 }
 
-// The viewer as the user starts it, with 1,000 random sites in the visible
-// part of the world and the sweep at the left border.
-void start_viewer() {
-  static char name[] = "quorel";
-  static char *argv[] = {name, nullptr};
-  quorel_start(1, argv);
+// `count` random sites in the visible part of the world, in place of any
+// others, and the sweep at the left border.
+void load_random_sites(int count) {
+  alg_reset();
   std::mt19937 random(20261216);
   double visible_height = (double)height / (double)bigdim;
   std::uniform_real_distribution<double> x(0.0, (double)wfac), y(0.0, visible_height);
-  for (int i = 0; i < site_count; i++)
+  for (int i = 0; i < count; i++)
     alg_add_site(x(random), y(random));
   sweep = 0.0f;
   update();
   XSync(display, False);
+}
+
+// The viewer as the user starts it, with 1,000 random sites.
+void start_viewer() {
+  static char name[] = "quorel";
+  static char *argv[] = {name, nullptr};
+  quorel_start(1, argv);
+  load_random_sites(site_count);
 }
 
 double frame_ms() {
@@ -166,6 +173,20 @@ void BM_redraw_at(benchmark::State &state) {
   report(state, frames);
 }
 BENCHMARK(BM_redraw_at)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The jump and the one-pixel steps across 100,000 sites (registered last:
+// they replace the 1,000 sites the others use).
+void BM_update_full_jump_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  BM_update_full_jump(state);
+}
+BENCHMARK(BM_update_full_jump_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_update_pixel_steps_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  BM_update_pixel_steps(state);
+}
+BENCHMARK(BM_update_pixel_steps_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,0 +1,155 @@
+// The engine at scale: a full sweep of random sites, loading included,
+// against Boost.Polygon's construction of the same points from 1,000 to
+// 1,000,000 sites; 10,000 sites on one circle; where the memory of a full
+// sweep goes; and how often the exact predicates fell back to rationals.
+// Compare the medians of a pair (e.g. BM_SweepWithLoading/100000 against
+// BM_BoostConstruction/100000); each size runs three times.
+#include <benchmark/benchmark.h>
+
+#include <boost/polygon/voronoi.hpp>
+#include <cmath>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
+
+#include "alg.h"
+#include "predicates.h"
+#include "stk.h"
+#include "sweep_support.h"
+
+namespace {
+std::vector<point> random_for(benchmark::State &state) {
+  int count = static_cast<int>(state.range(0));
+  return random_sites(count, 2024 + count);
+}
+
+// On one circle, rounded to the grid Boost's integers share.
+std::vector<point> circle_for(benchmark::State &state) {
+  int count = static_cast<int>(state.range(0));
+  std::vector<point> sites;
+  for (int i = 0; i < count; i++) {
+    double t = 2 * M_PI * i / count;
+    sites.emplace_back(on_grid(0.5 + 0.45 * std::cos(t)), on_grid(0.5 + 0.45 * std::sin(t)));
+  }
+  return sites;
+}
+
+void sweep_with_loading(benchmark::State &state, const std::vector<point> &sites) {
+  pred_reset_counts();
+  for (auto _ : state) {
+    alg_reset();
+    for (const point &p : sites)
+      alg_add_site(p.first, p.second);
+    sweep_to_end();
+    benchmark::DoNotOptimize(alg_get_edges());
+  }
+  alg_reset();
+  // Per sweep: how often each predicate was asked and fell back.
+  const char *names[PRED_KINDS] = {"orientation", "breakpoint", "event", "circle"};
+  for (int k = 0; k < PRED_KINDS; k++) {
+    double runs = static_cast<double>(state.iterations());
+    state.counters[std::string(names[k]) + "_calls"] = pred_counts[k].calls / runs;
+    state.counters[std::string(names[k]) + "_exact"] = pred_counts[k].exact / runs;
+  }
+}
+
+void construct_with_boost(benchmark::State &state, const std::vector<point> &sites) {
+  std::vector<boost::polygon::point_data<int>> points;
+  for (const point &p : sites)
+    points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
+                        static_cast<int>(std::lround(p.second * grid_scale)));
+  for (auto _ : state) {
+    boost::polygon::voronoi_diagram<double> vd;
+    boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);
+    benchmark::DoNotOptimize(vd.vertices().data());
+  }
+}
+
+void BM_SweepWithLoading(benchmark::State &state) {
+  sweep_with_loading(state, random_for(state));
+}
+void BM_BoostConstruction(benchmark::State &state) {
+  construct_with_boost(state, random_for(state));
+}
+void BM_SweepCircle(benchmark::State &state) {
+  sweep_with_loading(state, circle_for(state));
+}
+void BM_BoostCircle(benchmark::State &state) {
+  construct_with_boost(state, circle_for(state));
+}
+
+// One full sweep, and what it holds at the end (the peak: a forward sweep
+// frees nothing): the heap in use per site, and the records behind it.
+void BM_MemoryOfAFullSweep(benchmark::State &state) {
+  std::vector<point> sites = random_for(state);
+  double sites_count = static_cast<double>(sites.size());
+  for (auto _ : state) {
+    alg_reset();
+    size_t before = mallinfo2().uordblks;
+    for (const point &p : sites)
+      alg_add_site(p.first, p.second);
+    sweep_to_end();
+    size_t after = mallinfo2().uordblks;
+    double schedule = 0, circles = 0, removed = 0, arcs = 0, edges = 0;
+    for (node *n = alg_get_sched(); n; n = n->next) {
+      schedule++;
+      circles += n->type != SITE;
+      removed += n->type == CIRCDONE;
+    }
+    for (node *a = alg_get_pfront(); a; a = a->next)
+      arcs++;
+    for (edge *e = alg_get_edges(); e; e = e->next)
+      edges++;
+    double stacks = istksz * sizeof(int32_t) + (estksz + nstksz) * sizeof(void *);
+    state.counters["bytes_per_site"] = (after - before) / sites_count;
+    state.counters["node_bytes"] = sizeof(node);
+    state.counters["edge_bytes"] = sizeof(edge);
+    state.counters["circle_events_per_site"] = circles / sites_count;
+    state.counters["arcs_per_site"] = (arcs + removed) / sites_count;
+    state.counters["edges_per_site"] = edges / sites_count;
+    state.counters["stack_bytes_per_site"] = stacks / sites_count;
+    state.counters["record_bytes_per_site"] =
+        ((schedule + arcs + removed) * sizeof(node) + edges * sizeof(edge)) / sites_count;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_mb"] = usage.ru_maxrss / 1024.0;
+  }
+  alg_reset();
+}
+} // namespace
+
+BENCHMARK(BM_SweepWithLoading)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostConstruction)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepCircle)
+    ->Arg(10000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostCircle)
+    ->Arg(10000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOfAFullSweep)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
