@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "records.h"
 #include "tolerances.h"
@@ -159,11 +160,11 @@ void geom_p_line_isect(double L, double fx, double fy, int kind, double a, doubl
     if (kind == LVERT)
       x = a;
     else if (kind == LHORIZ)
-      // The ray meets a horizontal line only at infinity: the division gives
-      // an infinity of the sign of fy - b (not a number on the ray's own
-      // line). The engine gives a horizontal edge to the lower of its two
-      // sites, so there this is -inf, left of the square.
-      x = (fy - b) / 0.0 + a;
+      // The ray meets a horizontal line only at infinity, of the sign of
+      // fy - b; on the ray's own line (or with a NaN) the meeting point is
+      // not a number. The engine gives a horizontal edge to the lower of its
+      // two sites, so there this is -inf, left of the square.
+      x = fy > b ? HUGE_VAL : fy < b ? -HUGE_VAL : std::numeric_limits<double>::quiet_NaN();
     else
       x = (fy - b) / c + a;
     x1 = x2 = x;

@@ -26,13 +26,20 @@ int GetOctant(int64_t dx, int64_t dy);
 // is large enough gets exactly the whole walk. Steep steps advance y by one
 // and flat steps advance x by one, so an arc whose ends lie on the curve
 // inside a B x B pixel square (the viewer's world square, B = bigdim) never
-// takes more than 3 B + 16 points.
+// takes more than parabola_bound(B) = 3 B + 16 points.
 // Set-up and walk use 64/128-bit arithmetic, so far-away pixels cannot
 // overflow. sx <= fx is a caller bug: message through warn(), then abort().
 int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);
 
+// The most points parabola() writes for an arc inside a side x side square.
+constexpr long parabola_bound(long side) {
+  return 3 * side + 16;
+}
+
 // The same curve, one pixel per row from the smaller y to the larger
 // (so it shows gaps where the curve is flatter than 45 degrees). Same
-// arguments, capacity rule and result as parabola(). Kept as a reference
-// for checking the walk; the viewer does not use it.
+// arguments, capacity rule and result as parabola(). Half the distance
+// sx - fx is taken in integers, so for an odd distance this draws the curve
+// whose focus lies one column nearer the directrix. A reference that the
+// tests compare with the walk row by row; the viewer does not use it.
 int brute(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);

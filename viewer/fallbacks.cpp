@@ -36,7 +36,10 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*simple.Translations:#override\\n <Btn1Down>: do-point()\\n <Btn2Down>: do-clear()\\n "
       "<Btn3Down>: do-point()\\n <CreateNotify>: do-resize()\\n <ConfigureNotify>:do-resize()\\n "
       "<Expose>: do-expose()"),
-    // Sweep scrollbar: releasing button 1 or 3 scrolls by one full length.
+    // Sweep scrollbar. Releasing button 1 or 3 reports the scrollbar's full
+    // length (positive for button 1, negative for 3), of which DoScroll uses
+    // only the sign: the sweep line moves one pixel, back for button 1 and
+    // forwards for button 3.
     L("*scrollbar.width: 552"),
     L("*scrollbar.orientation: horizontal"),
     L("*scrollbar.thickness: 20"),

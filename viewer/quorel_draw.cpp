@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int batch_size = 32;
+// The arc buffer's first size; it grows to the rasteriser's bound for
+// larger windows (draw_front_arc).
 constexpr int min_points = 4096;
 // Sites are discs of 7 pixels, 11 with thick lines; the ring around the
 // site of the event just applied leaves a gap of 2 pixels.
@@ -102,7 +104,9 @@ void draw_front_arc(const node *arc, double S) {
   for (double v : {xa, ya, xb, yb, FX, FY, S})
     if (!(std::fabs(v) < 1e9))
       return;
-  size_t need = 2 * ((size_t)width + height) + 16;
+  // The visible part of an arc lies in the world square, bigdim pixels a
+  // side, where the rasteriser's bound holds: the buffer never cuts an arc.
+  size_t need = (size_t)parabola_bound(bigdim);
   if (points.size() < need)
     points.resize(need);
   int n = parabola((int)xa, (int)ya, (int)xb, (int)yb, (int)FX, (int)FY, (int)S, points.data(),

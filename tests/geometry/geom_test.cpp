@@ -192,6 +192,26 @@ Points isect(double L, double fx, double fy, int kind, double a, double b, doubl
   return q;
 }
 
+// A site on the sweep line is the ray y = fy, x <= fx: a horizontal line
+// meets it only at infinity, on the side of the sign of fy - b, and on the
+// ray's own line at no number at all.
+TEST(GeomPLineIsect, RayMeetsAHorizontalLineAtInfinity) {
+  struct Case {
+    double b, x;
+  } cases[] = {{0.2, HUGE_VAL}, {0.4, -HUGE_VAL}, {0.3, nan_value}};
+  for (Case k : cases) {
+    Points q = isect(0.5, 0.5, 0.3, LHORIZ, 0.25, k.b, 0.0);
+    if (std::isnan(k.x)) {
+      EXPECT_TRUE(std::isnan(q.x1) && std::isnan(q.x2)) << "b " << k.b;
+    } else {
+      EXPECT_EQ(q.x1, k.x) << "b " << k.b;
+      EXPECT_EQ(q.x2, k.x) << "b " << k.b;
+    }
+    EXPECT_EQ(q.y1, 0.3);
+    EXPECT_EQ(q.y2, 0.3);
+  }
+}
+
 TEST(GeomPLineIsect, WorkedExamples) {
   struct Case {
     double L, fx, fy;

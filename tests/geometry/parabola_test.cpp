@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -156,7 +157,7 @@ TEST(ParabolaWalk, ArcsInsideASquareStayWithinTheDocumentedBound) {
   // Every arc of a B x B square with its ends on the curve, over a spread of
   // foci and sweep columns: the walk never needs more than 3 B + 16 points.
   const int B = 300;
-  const int bound = 3 * B + 16;
+  const int bound = int(parabola_bound(B));
   size_t longest = 0;
   for (int fx = 0; fx < B; fx += 23)
     for (int sx = fx + 1; sx <= B; sx += 37)
@@ -197,6 +198,46 @@ TEST(GetOctant, ClassifiesEveryOctantAndItsBoundaries) {
   // Gradients wider than 32 bits, as far-away pixels produce.
   EXPECT_EQ(GetOctant(int64_t{1} << 40, -(int64_t{1} << 41)), 1);
   EXPECT_EQ(GetOctant(int64_t{1} << 40, int64_t{1} << 39), 3);
+}
+
+// The row-by-row reference against the walk: on every row the walk passes,
+// the reference's pixel is at most one column from one of the walk's. The
+// reference halves the focus distance in integers, so for an odd distance
+// its curve is the one whose focus lies one column nearer the directrix.
+TEST(Brute, AgreesWithTheWalkRowByRow) {
+  struct Case {
+    int fx, fy, dist, ya, yb;
+  };
+  const Case cases[] = {
+      {0, 10, 4, 2, 18},        {0, 0, 2, -40, 5},         {100, 200, 8, 150, 260},
+      {-50, 30, 60, -200, 250}, {10, -10, 300, -500, 480}, {300, 240, 550, 0, 480},
+      {0, 0, 7, -30, 30},       {5, 5, 13, -80, 90},       {0, 0, 1001, -900, 900},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "focus (" << c.fx << ", " << c.fy << ") dist " << c.dist);
+    const int sx = c.fx + c.dist;
+    const int drawn_fx = c.fx + c.dist % 2;
+    const int xa = curve_x(drawn_fx, c.fy, sx - drawn_fx, c.ya);
+    const int xb = curve_x(drawn_fx, c.fy, sx - drawn_fx, c.yb);
+    const Pixels walked = walk(xa, c.ya, xb, c.yb, drawn_fx, c.fy, sx, 1 << 16);
+    const Pixels reference = rows(xa, c.ya, xb, c.yb, c.fx, c.fy, sx, 1 << 16);
+    std::map<int, std::pair<int, int>> columns; // row -> the walk's leftmost, rightmost
+    for (auto [x, y] : walked) {
+      auto [it, fresh] = columns.emplace(y, std::make_pair(x, x));
+      it->second.first = std::min(it->second.first, x);
+      it->second.second = std::max(it->second.second, x);
+    }
+    int compared = 0;
+    for (auto [x, y] : reference) {
+      auto it = columns.find(y);
+      if (it == columns.end())
+        continue;
+      compared++;
+      EXPECT_GE(x, it->second.first - 1) << "row " << y;
+      EXPECT_LE(x, it->second.second + 1) << "row " << y;
+    }
+    EXPECT_GE(compared, (c.yb - c.ya) / 2);
+  }
 }
 
 TEST(Brute, OnePixelPerRow) {
