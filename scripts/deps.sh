@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # The compiler and CMake; GMP, whose rationals decide what the engine's
-# floating-point predicates cannot; the X, Xt, Athena and Xmu development files; the
-# menu buttons' standard bitmap and the widgets' fonts; Xvfb and ImageMagick
-# for a machine without a display, where run.sh saves a screenshot.
+# floating-point predicates cannot; the X, Xt, Athena and Xmu development
+# files; the menu buttons' standard bitmap and the widgets' fonts; Xvfb and
+# ImageMagick for a machine without a display, where run.sh saves a
+# screenshot.
 run_packages=(
   g++ make cmake libgmp-dev
   libx11-dev libxt-dev libxaw7-dev libxmu-dev xbitmaps xfonts-base
