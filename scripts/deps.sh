@@ -21,7 +21,9 @@ run_packages=(
 # diagrams as oracles; cairo and poppler for drawings written to files;
 # clang with its runtime for libFuzzer; xdotool and xwd to drive and see the
 # viewer; apache2 and iproute2 to run the launcher under a real web server in
-# a network of its own.
+# a network of its own; dpkg-dev to build the Debian package (its run-time
+# dependencies), desktop-file-utils, man-db and groff to check what it
+# installs.
 test_packages=(
   libgtest-dev libbenchmark-dev
   libboost-dev libcgal-dev
@@ -29,6 +31,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xdotool x11-apps
   apache2 iproute2
+  dpkg-dev desktop-file-utils man-db groff-base
 )
 
 case "${1:-}" in
