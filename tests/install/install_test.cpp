@@ -26,9 +26,11 @@ const std::string deb = work + "/quorel.deb";
 // Runs a command line; returns its exit status and, in `out`, what it wrote
 // to standard output and standard error together.
 int run(const std::string &command, std::string &out) {
-  std::string log = work + "/command_output.txt";
+  // One file per test process: ctest runs several of them at once.
+  std::string log = work + "/output_" + std::to_string(getpid()) + ".txt";
   int status = sh(command + " >" + log + " 2>&1");
   out = read_file(log);
+  unlink(log.c_str());
   return status;
 }
 
