@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fallbacks.h"
+#include "text.h"
 #include "x11_harness.h"
 
 using namespace x11;
@@ -133,7 +134,9 @@ TEST(ManualPages, RenderWithoutWarnings) {
   }
 }
 
-// A binding or a colour added to the fallbacks must reach the manual page too.
+// A binding or a colour added to the fallbacks must reach the manual page
+// too: every action the fallback translations bind and every colour
+// resource.
 TEST(ManualPages, QuorelNamesEveryBoundActionAndColourResource) {
   std::string page;
   ASSERT_EQ(run("LC_ALL=C MANWIDTH=1000 man -l " + root + "/usr/share/man/man1/quorel.1.gz", page),
@@ -142,11 +145,13 @@ TEST(ManualPages, QuorelNamesEveryBoundActionAndColourResource) {
     std::string line = fallbacks[i];
     if (line.find("Color:") != std::string::npos) {
       std::string name = line.substr(1, line.find(':') - 1);
-      EXPECT_NE(page.find(name), std::string::npos) << name;
+      EXPECT_NE(page.find(name), std::string::npos)
+          << "describe the resource " << name << " in viewer/quorel.1";
     }
     for (size_t at = line.find("do-"); at != std::string::npos; at = line.find("do-", at + 1)) {
       std::string action = line.substr(at, line.find('(', at) - at);
-      EXPECT_NE(page.find(action + "("), std::string::npos) << action;
+      EXPECT_NE(page.find(action + "("), std::string::npos)
+          << "describe the action " << action << "() in viewer/quorel.1";
     }
   }
 }
