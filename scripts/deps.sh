@@ -8,26 +8,28 @@ set -euo pipefail
 
 # The compiler and CMake; GMP, whose rationals decide what the engine's
 # floating-point predicates cannot; the X, Xt, Athena and Xmu development
-# files; the menu buttons' standard bitmap and the widgets' fonts; Xvfb and
+# files; the menu buttons' standard bitmap and the widgets' fonts; cairo
+# (found through pkg-config), which the viewer's Export draws with; Xvfb and
 # ImageMagick for a machine without a display, where run.sh saves a
 # screenshot.
 run_packages=(
-  g++ make cmake libgmp-dev
+  g++ make cmake pkg-config libgmp-dev
   libx11-dev libxt-dev libxaw7-dev libxmu-dev xbitmaps xfonts-base
+  libcairo2-dev
   xvfb imagemagick
 )
 
 # GoogleTest and Google Benchmark; Boost's and CGAL's exact Voronoi
-# diagrams as oracles; cairo and poppler for drawings written to files;
-# clang with its runtime for libFuzzer; xdotool and xwd to drive and see the
-# viewer; apache2 and iproute2 to run the launcher under a real web server in
-# a network of its own; dpkg-dev to build the Debian package (its run-time
-# dependencies), desktop-file-utils, man-db and groff to check what it
-# installs.
+# diagrams as oracles; poppler and libxml2 to read drawings written to files
+# back; clang with its runtime for libFuzzer; xdotool and xwd to drive and
+# see the viewer; apache2 and iproute2 to run the launcher under a real web
+# server in a network of its own; dpkg-dev to build the Debian package (its
+# run-time dependencies), desktop-file-utils, man-db and groff to check what
+# it installs.
 test_packages=(
   libgtest-dev libbenchmark-dev
   libboost-dev libcgal-dev
-  libcairo2-dev poppler-utils
+  poppler-utils libxml2-dev
   clang libclang-rt-14-dev
   xdotool x11-apps
   apache2 iproute2

@@ -1,0 +1,287 @@
+// quorel-render: pictures of the sweep without the viewer. Reads a point
+// file as the viewer loads it and writes the state at one sweep position, or
+// one frame per event, as SVG, PDF or PNG. Every check that can fail is made
+// before the first byte is written, so a bad call leaves no file behind.
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alg.h"
+#include "dual.h"
+#include "error.h"
+#include "fallbacks.h"
+#include "io.h"
+#include "render.h"
+#include "render_colors.h"
+#include "replay.h"
+
+namespace {
+
+const char usage[] = "usage: quorel-render [options] POINTS OUT\n"
+                     "  OUT ends in .svg, .pdf or .png\n"
+                     "  --sweep X     the sweep line at x = X (default: the finished diagram)\n"
+                     "  --end         the finished diagram, past the last event\n"
+                     "  --events      one frame per event: one page each in a PDF; for SVG and\n"
+                     "                PNG, OUT holds one %d for the frame number (from 1)\n"
+                     "  --size N      the longer side: pixels for PNG, points for SVG and PDF\n"
+                     "                (default 500)\n"
+                     "  --no-front    leave out the parabolic front\n"
+                     "  --no-edges    leave out the Voronoi edges\n"
+                     "  --no-circles  leave out the pending circle events\n"
+                     "  --delaunay    add the Delaunay dual of the edges traced so far\n"
+                     "  --queue       ticks along the bottom edge at every pending event\n"
+                     "  --help        this text\n";
+
+constexpr double size_min = 16.0, size_max = 10000.0;
+
+[[noreturn]] void die(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void die(int status, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  fputs("quorel-render: ", stderr);
+  vfprintf(stderr, format, args);
+  fputc('\n', stderr);
+  va_end(args);
+  exit(status);
+}
+
+enum when { AT_END, AT_SWEEP, EACH_EVENT };
+
+struct request {
+  when at = AT_END;
+  double sweep = 0.0;
+  bool sweep_given = false, end_given = false, events_given = false;
+  const char *points = nullptr, *out = nullptr;
+  render_options options;
+};
+
+double number(const char *option, const char *text, double lo, double hi) {
+  char *end = nullptr;
+  errno = 0;
+  const double v = strtod(text, &end);
+  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) || v < lo || v > hi) {
+    if (std::isinf(lo))
+      die(2, "%s: not a number: '%s'", option, text);
+    die(2, "%s: expected a number from %g to %g, got '%s'", option, lo, hi, text);
+  }
+  return v;
+}
+
+// OUT for SVG or PNG frames: exactly one %d (with an optional zero flag and
+// width, as in frame-%03d.png); "%%" stands for a percent sign.
+bool one_frame_number(const char *pattern) {
+  int numbers = 0;
+  for (const char *p = pattern; *p; p++) {
+    if (*p != '%')
+      continue;
+    if (p[1] == '%') {
+      p++;
+      continue;
+    }
+    const char *q = p + 1;
+    if (*q == '0')
+      q++;
+    while (*q >= '0' && *q <= '9')
+      q++;
+    if (*q != 'd' || q - p > 4)
+      return false;
+    numbers++;
+    p = q;
+  }
+  return numbers == 1;
+}
+
+request parse(int argc, char **argv) {
+  enum { SWEEP = 256, END, EVENTS, SIZE, NO_FRONT, NO_EDGES, NO_CIRCLES, DELAUNAY, QUEUE, HELP };
+  const option longopts[] = {
+      {"sweep", required_argument, nullptr, SWEEP},
+      {"end", no_argument, nullptr, END},
+      {"events", no_argument, nullptr, EVENTS},
+      {"size", required_argument, nullptr, SIZE},
+      {"no-front", no_argument, nullptr, NO_FRONT},
+      {"no-edges", no_argument, nullptr, NO_EDGES},
+      {"no-circles", no_argument, nullptr, NO_CIRCLES},
+      {"delaunay", no_argument, nullptr, DELAUNAY},
+      {"queue", no_argument, nullptr, QUEUE},
+      {"help", no_argument, nullptr, HELP},
+      {nullptr, 0, nullptr, 0},
+  };
+  request r;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
+    switch (c) {
+    case SWEEP:
+      r.sweep = number("--sweep", optarg, -INFINITY, INFINITY);
+      r.sweep_given = true;
+      break;
+    case END:
+      r.end_given = true;
+      break;
+    case EVENTS:
+      r.events_given = true;
+      break;
+    case SIZE:
+      r.options.size = number("--size", optarg, size_min, size_max);
+      break;
+    case NO_FRONT:
+      r.options.front = false;
+      break;
+    case NO_EDGES:
+      r.options.edges = false;
+      break;
+    case NO_CIRCLES:
+      r.options.circles = false;
+      break;
+    case DELAUNAY:
+      r.options.delaunay = true;
+      break;
+    case QUEUE:
+      r.options.queue = true;
+      break;
+    case HELP:
+      fputs(usage, stdout);
+      exit(0);
+    default:
+      if (optopt != 0 && optopt < 256)
+        die(2, "unknown option '-%c' (see --help)", optopt);
+      if (optopt != 0)
+        die(2, "option '%s' needs a value (see --help)", argv[optind - 1]);
+      die(2, "unknown option '%s' (see --help)", argv[optind - 1]);
+    }
+  }
+  if (r.sweep_given + r.end_given + r.events_given > 1)
+    die(2, "--sweep, --end and --events exclude each other");
+  r.at = r.events_given ? EACH_EVENT : r.sweep_given ? AT_SWEEP : AT_END;
+  if (argc - optind != 2)
+    die(2, "expected POINTS and OUT, got %d argument%s (see --help)", argc - optind,
+        argc - optind == 1 ? "" : "s");
+  r.points = argv[optind];
+  r.out = argv[optind + 1];
+  const render_kind kind = render_kind_of(r.out);
+  if (kind == RENDER_UNKNOWN)
+    die(2, "%s: unknown file type (use .svg, .pdf or .png)", r.out);
+  if (r.at == EACH_EVENT && kind != RENDER_PDF && !one_frame_number(r.out))
+    die(2, "%s: with --events, an SVG or PNG name holds one %%d for the frame number", r.out);
+  r.options.highlight = r.at != AT_END;
+  render_colors_from_resources(fallbacks, r.options.colors);
+  return r;
+}
+
+// The viewer's reader reports a file it cannot open in its own framed form;
+// checking first keeps the message to the one line of this program.
+void read_points(const char *name) {
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0)
+    die(1, "%s: cannot read file (%s)", name, strerror(errno));
+  struct stat st;
+  const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  if (directory)
+    die(1, "%s: cannot read file (%s)", name, strerror(EISDIR));
+  if (io_read_points(name) != 0)
+    exit(1);
+}
+
+// Moves forwards to `x`, event by event when the dual is wanted, since the
+// dual is gathered from the front after every event.
+void sweep_to(double x, bool gather_dual) {
+  double next;
+  while (gather_dual && replay_next_x(next) && next <= x) {
+    replay_next_event();
+    dual_note_front();
+  }
+  alg_set_sweep(x);
+  if (gather_dual)
+    dual_note_front();
+}
+
+void finish_to_end(bool gather_dual) {
+  while (gather_dual && replay_next_event())
+    dual_note_front();
+  replay_to_end();
+}
+
+void take_dual(render_options &o) {
+  o.dual = dual_segments().data();
+  o.dual_count = dual_segments().size();
+}
+
+void write_one(request &r) {
+  const bool dual = r.options.delaunay;
+  if (r.at == AT_SWEEP)
+    sweep_to(r.sweep, dual);
+  else
+    finish_to_end(dual);
+  r.options.sweep = alg_get_sweep();
+  take_dual(r.options);
+  if (render_write(r.out, r.options) != 0)
+    die(1, "%s", render_failure());
+}
+
+std::string frame_name(const char *pattern, int frame) {
+  std::vector<char> name(strlen(pattern) + 32);
+  snprintf(name.data(), name.size(), pattern, frame);
+  return name.data();
+}
+
+void write_frames(request &r) {
+  const bool dual = r.options.delaunay;
+  const bool pdf = render_kind_of(r.out) == RENDER_PDF;
+  render_file handout;
+  std::vector<std::string> written;
+  // A failure halfway removes the frames already written: a partial set is
+  // as misleading as a half-written file.
+  auto fail = [&] {
+    if (pdf)
+      render_discard(handout);
+    for (const std::string &name : written)
+      unlink(name.c_str());
+    die(1, "%s", render_failure());
+  };
+  if (!replay_next_event())
+    die(1, "%s: no events to draw (no sites)", r.points);
+  if (pdf && render_open(handout, r.out, r.options) != 0)
+    die(1, "%s", render_failure());
+  int frame = 0;
+  do {
+    frame++;
+    if (dual)
+      dual_note_front();
+    r.options.sweep = alg_get_sweep();
+    take_dual(r.options);
+    if (pdf) {
+      if (render_page(handout, r.options) != 0)
+        fail();
+    } else {
+      const std::string name = frame_name(r.out, frame);
+      if (render_write(name.c_str(), r.options) != 0)
+        fail();
+      written.push_back(name);
+    }
+  } while (replay_next_event());
+  if (pdf && render_commit(handout) != 0)
+    fail();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  request r = parse(argc, argv);
+  read_points(r.points);
+  if (r.at == EACH_EVENT)
+    write_frames(r);
+  else
+    write_one(r);
+  return 0;
+}

@@ -1,0 +1,94 @@
+// Pictures of the engine's current state for slides and handouts: sites,
+// parabolic front, traced edges, pending circles and the sweep line, drawn
+// with cairo into SVG, PDF or PNG files. Needs no X server: it reads the
+// engine through its public lists only and never changes a record.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+
+struct render_rgb {
+  double r, g, b; // 0..1
+};
+
+// One colour per element. The first five are the viewer's colour resources;
+// event and delaunay are the colours of the event highlight and of the dual.
+struct render_colors {
+  render_rgb background, edge, pfront, circle, sweep, point, event, delaunay;
+};
+
+// The viewer's fallback colours (Black, Red, SeaGreen2, Orange, Blue on white).
+extern const render_colors render_default_colors;
+
+struct render_segment {
+  double x0, y0, x1, y1;
+};
+
+// What to draw and how large. World coordinates as in the viewer: x to the
+// right, y downwards, the window's visible world starting at (0, 0).
+struct render_options {
+  // The visible part of the world: the viewer shows view_width x view_height
+  // (the unit square cut to its window); the command line shows all of it.
+  double view_width = 1.0, view_height = 1.0;
+  // The longer side of the picture: pixels for PNG, points for SVG and PDF.
+  double size = 500.0;
+  // Where the sweep line is drawn (the viewer draws its own position).
+  double sweep = 0.0;
+  bool edges = true, front = true, circles = true;
+  // Ticks along the bottom edge at the x of every pending event.
+  bool queue = false;
+  // The last applied event: a ring round its site, or its circle with the
+  // new Voronoi vertex marked.
+  bool highlight = false;
+  // The Delaunay dual, drawn only when the caller has segments to give.
+  bool delaunay = false;
+  const render_segment *dual = nullptr;
+  size_t dual_count = 0;
+  render_colors colors = render_default_colors;
+};
+
+enum render_kind { RENDER_UNKNOWN, RENDER_SVG, RENDER_PDF, RENDER_PNG };
+
+// The kind chosen by the file name's extension (".svg", ".pdf", ".png", in
+// any letter case).
+render_kind render_kind_of(const char *name);
+const char *render_kind_name(render_kind kind);
+
+// The picture's width and height in output units for these options.
+void render_extent(const render_options &options, double &width, double &height);
+
+// Draws the engine's current state on `cr`, whose user space is the
+// picture's output units with the origin at the top left.
+void render_draw(cairo_t *cr, const render_options &options);
+
+// An output file being written: pages go to a temporary file in the target's
+// directory, which render_commit renames to the target, so a failure never
+// leaves a half-written file under the target's name. cairo keeps the
+// record's address while it is open: do not copy or move it until then.
+struct render_file {
+  render_kind kind = RENDER_UNKNOWN;
+  int fd = -1;
+  char *target = nullptr, *temporary = nullptr;
+  cairo_surface_t *surface = nullptr;
+  int pages = 0;
+  bool write_failed = false;
+  int write_errno = 0;
+};
+
+// Each returns 0, or -1 with the reason in render_failure(). After a failed
+// open nothing is left to discard; after a failed page or commit the
+// temporary file is already gone.
+int render_open(render_file &file, const char *name, const render_options &options);
+// One more page: PDF only takes several; SVG and PNG hold one picture.
+int render_page(render_file &file, const render_options &options);
+int render_commit(render_file &file);
+// Abandons the file: the temporary file is removed, the target untouched.
+void render_discard(render_file &file);
+
+// One picture in one file: open, page, commit.
+int render_write(const char *name, const render_options &options);
+
+// The message of the last failure, for example "out.gif: unknown file type
+// (use .svg, .pdf or .png)".
+const char *render_failure();

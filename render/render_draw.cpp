@@ -1,0 +1,297 @@
+// Drawing the engine's state with cairo. Everything is converted to output
+// units here, so cairo's transformation stays the identity and an SVG holds
+// plain coordinates. Far-away geometry (huge pending circles, long edges) is
+// cut down before it reaches cairo, whose fixed-point coordinates would
+// overflow.
+#include <algorithm>
+#include <cmath>
+
+#include "alg.h"
+#include "geom.h"
+#include "render.h"
+#include "render_arc.h"
+
+namespace {
+
+// Line widths and marks in points (pixels for PNG): strong enough to survive
+// printing and projection, thin enough that a dense diagram stays readable.
+constexpr double edge_width = 1.0;
+constexpr double front_width = 1.25;
+constexpr double circle_width = 0.75;
+constexpr double sweep_width = 1.5;
+constexpr double dual_width = 0.75;
+constexpr double site_radius = 2.5;
+constexpr double tick_length = 8.0, tick_width = 1.5;
+constexpr double ring_radius = 7.0, ring_width = 1.5;
+constexpr double vertex_radius = 2.5;
+
+// World to output units for one picture.
+struct frame {
+  double scale;         // output units per world unit
+  double width, height; // the picture in output units
+  double X(double v) const { return v * scale; }
+};
+
+void set_color(cairo_t *cr, const render_rgb &c) {
+  cairo_set_source_rgb(cr, c.r, c.g, c.b);
+}
+
+bool finite(double v) {
+  return std::isfinite(v);
+}
+
+// Cuts a segment to the box [lo, hi] in both coordinates (Liang-Barsky);
+// false when nothing of it lies inside.
+bool cut_segment(double &x0, double &y0, double &x1, double &y1, double lo, double hi) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - lo, hi - x0, y0 - lo, hi - y0};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0)
+        return false;
+    } else {
+      const double t = q[i] / p[i];
+      if (p[i] < 0.0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (!(t0 <= t1))
+    return false;
+  const double ox = x0, oy = y0;
+  x0 = ox + t0 * dx;
+  y0 = oy + t0 * dy;
+  x1 = ox + t1 * dx;
+  y1 = oy + t1 * dy;
+  return true;
+}
+
+// A segment in world coordinates; the box around the picture keeps cairo's
+// numbers small while the picture's own clip does the exact cut.
+void segment(cairo_t *cr, const frame &f, double x0, double y0, double x1, double y1) {
+  double a = f.X(x0), b = f.X(y0), c = f.X(x1), d = f.X(y1);
+  if (!finite(a) || !finite(b) || !finite(c) || !finite(d))
+    return;
+  const double margin = std::max(f.width, f.height);
+  if (!cut_segment(a, b, c, d, -margin, 2.0 * margin))
+    return;
+  cairo_move_to(cr, a, b);
+  cairo_line_to(cr, c, d);
+  cairo_stroke(cr);
+}
+
+// A circle outline in output units; only the part that can cross the
+// picture is handed to cairo.
+void circle(cairo_t *cr, const frame &f, double cx, double cy, double r) {
+  if (!finite(cx) || !finite(cy) || !finite(r) || r <= 0.0)
+    return;
+  const double slack = 2.0;
+  const double nx = std::clamp(cx, 0.0, f.width), ny = std::clamp(cy, 0.0, f.height);
+  const double near = std::hypot(cx - nx, cy - ny);
+  const double fx = std::max(std::fabs(cx), std::fabs(cx - f.width));
+  const double fy = std::max(std::fabs(cy), std::fabs(cy - f.height));
+  const double far = std::hypot(fx, fy);
+  if (near > r + slack || far < r - slack)
+    return;
+  if (r <= 4.0 * std::max(f.width, f.height)) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, 0.0, 2.0 * M_PI);
+    cairo_stroke(cr);
+    return;
+  }
+  // A huge circle: its centre lies far outside (else it would miss the
+  // picture), so the picture is seen from it within less than half a turn.
+  const double mid = std::atan2(f.height / 2.0 - cy, f.width / 2.0 - cx);
+  double lo = 0.0, hi = 0.0;
+  const double corners[4][2] = {{0, 0}, {f.width, 0}, {0, f.height}, {f.width, f.height}};
+  for (const auto &p : corners) {
+    double d = std::atan2(p[1] - cy, p[0] - cx) - mid;
+    d = std::remainder(d, 2.0 * M_PI);
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, r, mid + lo, mid + hi);
+  cairo_stroke(cr);
+}
+
+void disc(cairo_t *cr, double cx, double cy, double r) {
+  if (!finite(cx) || !finite(cy))
+    return;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, r, 0.0, 2.0 * M_PI);
+  cairo_fill(cr);
+}
+
+void draw_circles(cairo_t *cr, const frame &f) {
+  cairo_set_line_width(cr, circle_width);
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == CIRCLE)
+      circle(cr, f, f.X(n->x - n->radius), f.X(n->y), f.X(n->radius));
+}
+
+void draw_edges(cairo_t *cr, const frame &f) {
+  cairo_set_line_width(cr, edge_width);
+  for (const edge *e = alg_get_edges(); e; e = e->next)
+    segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+}
+
+void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
+  cairo_set_line_width(cr, dual_width);
+  for (size_t i = 0; i < o.dual_count; i++)
+    segment(cr, f, o.dual[i].x0, o.dual[i].y0, o.dual[i].x1, o.dual[i].y1);
+}
+
+// Each visible arc is one exact quadratic Bezier, handed to cairo as the
+// equivalent cubic; a site on the sweep line is a horizontal ray, drawn as
+// the viewer draws it, from the middle of its ends to the site.
+void draw_front(cairo_t *cr, const frame &f, double sweep) {
+  cairo_set_line_width(cr, front_width);
+  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
+    if (geom_close(arc->x, sweep)) {
+      segment(cr, f, geom_midpoint(arc->lox, arc->hix), arc->y, arc->x, arc->y);
+      continue;
+    }
+    if (arc->loy == arc->hiy)
+      continue;
+    arc_bezier b;
+    if (!arc_to_bezier(arc->x, arc->y, sweep, arc->loy, arc->hiy, b))
+      continue;
+    // The piece's exact extent: x is largest at the vertex when the piece
+    // passes it, else at one end; a piece outside the picture is left out.
+    const double right =
+        (b.y0 <= arc->y && arc->y <= b.y1) ? (arc->x + sweep) / 2.0 : std::max(b.x0, b.x1);
+    if (f.X(std::min(b.x0, b.x1)) > f.width || f.X(right) < 0.0 || f.X(b.y0) > f.height ||
+        f.X(b.y1) < 0.0)
+      continue;
+    const double p[6] = {b.x0, b.y0, b.cx, b.cy, b.x1, b.y1};
+    bool ok = true;
+    for (double v : p)
+      ok = ok && finite(f.X(v)) && std::fabs(f.X(v)) < 1e6;
+    if (!ok)
+      continue;
+    // The cubic with the same curve: inner points two thirds of the way from
+    // each end to the quadratic's control point.
+    const double c1x = b.x0 + 2.0 / 3.0 * (b.cx - b.x0), c1y = b.y0 + 2.0 / 3.0 * (b.cy - b.y0);
+    const double c2x = b.x1 + 2.0 / 3.0 * (b.cx - b.x1), c2y = b.y1 + 2.0 / 3.0 * (b.cy - b.y1);
+    cairo_move_to(cr, f.X(b.x0), f.X(b.y0));
+    cairo_curve_to(cr, f.X(c1x), f.X(c1y), f.X(c2x), f.X(c2y), f.X(b.x1), f.X(b.y1));
+    cairo_stroke(cr);
+  }
+}
+
+// The first schedule node the sweep has not applied.
+const node *first_pending() {
+  const node *last = alg_get_last_event();
+  return last ? last->next : alg_get_sched();
+}
+
+void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
+  cairo_set_line_width(cr, tick_width);
+  for (const node *n = first_pending(); n; n = n->next) {
+    if (n->type != SITE && n->type != CIRCLE)
+      continue;
+    const double x = f.X(n->x);
+    if (!(x >= 0.0 && x <= f.width))
+      continue;
+    set_color(cr, n->type == SITE ? c.point : c.circle);
+    cairo_move_to(cr, x, f.height);
+    cairo_line_to(cr, x, f.height - tick_length);
+    cairo_stroke(cr);
+  }
+}
+
+void draw_highlight(cairo_t *cr, const frame &f) {
+  // The driver's last node can be a superseded circle event it passed over;
+  // the event to show is the last one really applied.
+  const node *last = alg_get_last_event();
+  while (last && last->type != SITE && last->type != CIRCDONE)
+    last = last->prev;
+  if (last == nullptr)
+    return;
+  if (last->type == SITE) {
+    cairo_set_line_width(cr, ring_width);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, f.X(last->x), f.X(last->y), ring_radius, 0.0, 2.0 * M_PI);
+    cairo_stroke(cr);
+  } else if (last->type == CIRCDONE) {
+    const double cx = f.X(last->x - last->radius), cy = f.X(last->y);
+    cairo_set_line_width(cr, ring_width);
+    circle(cr, f, cx, cy, f.X(last->radius));
+    if (cx >= -vertex_radius && cx <= f.width + vertex_radius && cy >= -vertex_radius &&
+        cy <= f.height + vertex_radius)
+      disc(cr, cx, cy, vertex_radius);
+  }
+}
+
+void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
+  const double x = f.X(sweep);
+  // Beyond the visible world the viewer shows no sweep line either.
+  if (!(x >= 0.0 && x <= f.width))
+    return;
+  cairo_set_line_width(cr, sweep_width);
+  cairo_move_to(cr, x, 0.0);
+  cairo_line_to(cr, x, f.height);
+  cairo_stroke(cr);
+}
+
+void draw_sites(cairo_t *cr, const frame &f) {
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      disc(cr, f.X(n->x), f.X(n->y), site_radius);
+}
+
+} // namespace
+
+void render_extent(const render_options &o, double &width, double &height) {
+  const double longer = std::max(o.view_width, o.view_height);
+  width = o.size * o.view_width / longer;
+  height = o.size * o.view_height / longer;
+}
+
+void render_draw(cairo_t *cr, const render_options &o) {
+  frame f;
+  render_extent(o, f.width, f.height);
+  f.scale = o.size / std::max(o.view_width, o.view_height);
+  const render_colors &c = o.colors;
+
+  cairo_save(cr);
+  cairo_rectangle(cr, 0.0, 0.0, f.width, f.height);
+  cairo_clip(cr);
+  set_color(cr, c.background);
+  cairo_paint(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+
+  // Back to front: what a student looks for last (sites, the event) on top.
+  if (o.circles) {
+    set_color(cr, c.circle);
+    draw_circles(cr, f);
+  }
+  if (o.edges) {
+    set_color(cr, c.edge);
+    draw_edges(cr, f);
+  }
+  if (o.delaunay && o.dual != nullptr) {
+    set_color(cr, c.delaunay);
+    draw_dual(cr, f, o);
+  }
+  if (o.front) {
+    set_color(cr, c.pfront);
+    draw_front(cr, f, alg_get_sweep());
+  }
+  if (o.queue)
+    draw_queue(cr, f, c);
+  set_color(cr, c.sweep);
+  draw_sweep(cr, f, o.sweep);
+  if (o.highlight) {
+    set_color(cr, c.event);
+    draw_highlight(cr, f);
+  }
+  set_color(cr, c.point);
+  draw_sites(cr, f);
+  cairo_restore(cr);
+}

@@ -1,0 +1,82 @@
+// Sweep positions for pictures (see replay.h).
+#include "replay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "alg.h"
+
+namespace {
+
+const node *first_unapplied() {
+  const node *last = alg_get_last_event();
+  return last ? last->next : alg_get_sched();
+}
+
+bool pending(const node *n) {
+  return n->type == SITE || n->type == CIRCLE;
+}
+
+// The schedule is ordered by quantised keys, so among nodes whose x differ
+// by less than the quantum a later one can have the smaller x. The driver
+// stops at the first node beyond the position; sweeping to the largest x up
+// to `upto` makes sure every node up to it is passed.
+double reach(const node *upto) {
+  double x = upto->x;
+  for (const node *n = first_unapplied(); n && n != upto; n = n->next)
+    x = std::max(x, n->x);
+  return x;
+}
+
+// A point of the unit square is behind the front once the sweep is as far
+// right of it as its nearest site is away, at most the square's diagonal.
+const double front_leaves_square = 1.0 + std::sqrt(2.0);
+const double past = 1e-3;
+
+const node *next_pending() {
+  const node *n = first_unapplied();
+  while (n && !pending(n))
+    n = n->next;
+  return n;
+}
+
+} // namespace
+
+bool replay_next_x(double &x) {
+  const node *n = next_pending();
+  if (n == nullptr)
+    return false;
+  x = n->x;
+  return true;
+}
+
+bool replay_next_event() {
+  const node *n = next_pending();
+  if (n == nullptr)
+    return false;
+  alg_set_sweep(reach(n));
+  return true;
+}
+
+double replay_to_end() {
+  // Applying events schedules new circle events further right; sweeping to
+  // the last one known until none is left reaches the true last event.
+  for (;;) {
+    const node *last = nullptr;
+    bool any = false;
+    for (const node *n = first_unapplied(); n; n = n->next) {
+      last = n;
+      any = any || pending(n);
+    }
+    if (!any)
+      break;
+    const node *before = alg_get_last_event();
+    alg_set_sweep(reach(last));
+    if (alg_get_last_event() == before)
+      break;
+  }
+  const node *last = alg_get_last_event();
+  const double end = std::max(last ? last->x + past : 0.0, front_leaves_square + past);
+  alg_set_sweep(end);
+  return end;
+}

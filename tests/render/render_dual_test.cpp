@@ -1,0 +1,75 @@
+// The Delaunay dual gathered from the front's neighbours: at the end of the
+// sweep it is the Delaunay triangulation, compared with the dual of
+// Boost.Polygon's Voronoi diagram of the same sites.
+#include <gtest/gtest.h>
+
+#include <boost/polygon/voronoi.hpp>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "alg.h"
+#include "dual.h"
+#include "render_check.h"
+#include "replay.h"
+
+namespace {
+
+using pair_set = std::set<std::pair<site, site>>;
+
+std::pair<site, site> ordered(site a, site b) {
+  return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+pair_set boost_delaunay(const std::vector<site> &sites) {
+  std::vector<boost::polygon::point_data<int>> points;
+  for (const site &s : sites)
+    points.emplace_back((int)(s.first * 1048576.0), (int)(s.second * 1048576.0));
+  boost::polygon::voronoi_diagram<double> vd;
+  boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);
+  pair_set out;
+  for (const auto &e : vd.edges()) {
+    const site a = sites[e.cell()->source_index()], b = sites[e.twin()->cell()->source_index()];
+    out.insert(ordered(a, b));
+  }
+  return out;
+}
+
+pair_set engine_dual(const std::vector<site> &sites) {
+  load_engine(sites);
+  dual_reset();
+  while (replay_next_event())
+    dual_note_front();
+  pair_set out;
+  for (const render_segment &s : dual_segments())
+    out.insert(ordered({s.x0, s.y0}, {s.x1, s.y1}));
+  return out;
+}
+
+} // namespace
+
+TEST(RenderDual, AtTheEndItIsTheDelaunayTriangulation) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    for (int count : {3, 10, 60, 200}) {
+      std::vector<site> sites = random_sites(count, seed);
+      std::sort(sites.begin(), sites.end());
+      sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+      EXPECT_EQ(engine_dual(sites), boost_delaunay(sites)) << count << " sites, seed " << seed;
+    }
+  }
+}
+
+TEST(RenderDual, MidSweepItHoldsOnlyPairsWhoseEdgeHasStarted) {
+  // Before the second site is reached there is no edge and so no pair.
+  const std::vector<site> sites{{0.2, 0.5}, {0.6, 0.3}, {0.7, 0.8}};
+  load_engine(sites);
+  dual_reset();
+  replay_next_event();
+  dual_note_front();
+  EXPECT_TRUE(dual_segments().empty());
+  replay_next_event();
+  dual_note_front();
+  EXPECT_EQ(dual_segments().size(), 1u);
+}
