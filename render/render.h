@@ -41,6 +41,9 @@ struct render_options {
   // The last applied event: a ring round its site, or its circle with the
   // new Voronoi vertex marked.
   bool highlight = false;
+  // Lines and sites about twice as strong, for projectors (the viewer's
+  // Thick Lines).
+  bool thick = false;
   // The Delaunay dual, drawn only when the caller has segments to give.
   bool delaunay = false;
   const render_segment *dual = nullptr;

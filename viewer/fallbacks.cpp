@@ -155,5 +155,8 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*viewMenu.queue.label: Event Queue"),
     L("*viewMenu.thick.label: Thick Lines"),
     L("*status.font: 6x13"),
+    // Export: Ctrl-e in every widget and its File menu entry.
+    L("*exportTranslations:#override\\n Ctrl<Key>e: do-export()"),
+    L("*fileMenu.export.label: Export (Ctrl-e)..."),
     nullptr,
 };

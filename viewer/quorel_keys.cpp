@@ -127,14 +127,20 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
   }
 }
 
+// Keys added to the ones of baseTranslations, for every widget: each group
+// has a resource of its own, so the original line keeps its text and a
+// user's setting of it keeps working.
+const char *const added_global_keys[] = {"moreBaseTranslations", "exportTranslations"};
+
 } // namespace
 
 void install_keys(Widget dialog_text) {
   std::string global = resource_string(top_widget, "baseTranslations", "Translations");
-  std::string more =
-      bindings_of(resource_string(top_widget, "moreBaseTranslations", "Translations"));
-  if (!more.empty())
-    global += "\n" + more;
+  for (const char *resource : added_global_keys) {
+    std::string more = bindings_of(resource_string(top_widget, resource, "Translations"));
+    if (!more.empty())
+      global += "\n" + more;
+  }
   spread_global_keys(top_widget, global, dialog_text,
                      dialog_text ? resource_string(dialog_text, "translations", "Translations")
                                  : std::string());

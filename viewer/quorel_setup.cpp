@@ -61,21 +61,37 @@ XtResource resources[] = {
 #define ACTION(name, proc)                                                                         \
   { S(name), static_cast<XtActionProc>(proc) }
 XtActionsRec actions_table[] = {
+    // Redraws the drawing area from the engine.
     ACTION("do-expose", DoExpose),
+    // Takes the drawing area's new size and scale.
     ACTION("do-resize", DoResize),
+    // Adds a site at the pointer.
     ACTION("do-point", DoPoint),
+    // Removes the site nearest the pointer.
     ACTION("do-clear", DoClear),
+    // Adds random sites ahead of the sweep.
     ACTION("do-rand", DoRand),
+    // Pops up the file-name dialog for Load.
     ACTION("do-load", DoPopLoad),
+    // Pops up the file-name dialog for Save.
     ACTION("do-save", DoPopSave),
+    // Accepts the file-name dialog.
     ACTION("do-accept", DoAccept),
+    // Cancels the file-name dialog.
     ACTION("do-cancel", DoCancel),
+    // Shows or hides the Voronoi edges.
     ACTION("do-edges", DoEdges),
+    // Shows or hides the parabolic front.
     ACTION("do-pfront", DoPFront),
+    // Shows or hides the pending circle events.
     ACTION("do-circles", DoCircles),
+    // Moves the sweep one pixel.
     ACTION("do-scroll", DoScroll),
+    // Moves the sweep to a fraction of the scrollbar.
     ACTION("do-jump", DoJump),
+    // Removes every site and puts the sweep back to the left.
     ACTION("do-reset", DoReset),
+    // Ends the program.
     ACTION("do-quit", DoQuit),
     // Apply the next pending event (Right, the Next button).
     ACTION("do-next", DoNext),
@@ -95,6 +111,8 @@ XtActionsRec actions_table[] = {
     ACTION("do-queue", DoQueue),
     // Toggle 3-pixel lines and larger sites (View, Thick Lines).
     ACTION("do-thick", DoThick),
+    // Pops up the file-name dialog for Export (Ctrl-e).
+    ACTION("do-export", DoPopExport),
 };
 #undef ACTION
 
@@ -255,8 +273,8 @@ XtAppContext quorel_start(int argc, char **argv) {
   fileMenu_widget =
       XtCreatePopupShell("fileMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
   fileButton_widget = create("fileButton", menuButtonWidgetClass, parent_widget);
-  const char *dialog_entries[2] = {"load", "save"};
-  for (int i = 0; i < 2; i++) {
+  const char *dialog_entries[XtNumber(dialogs)] = {"load", "save", "export"};
+  for (size_t i = 0; i < XtNumber(dialogs); i++) {
     dialogs[i].widget = create(dialog_entries[i], smeBSBObjectClass, fileMenu_widget);
     XtAddCallback(dialogs[i].widget, XtNcallback, SetupDialog, &dialogs[i]);
     XtAddCallback(dialogs[i].widget, XtNcallback, XtCallbackNone, input_shell);

@@ -54,7 +54,8 @@ menu_row view_menu[5] = {
     {DoQueue, "queue", nullptr}, {DoThick, "thick", nullptr},
 };
 
-dialog_row dialogs[2] = {
+dialog_row dialogs[3] = {
     {"Load from file:", DoLoad, nullptr},
     {"Save to file:", DoSave, nullptr},
+    {"Export to file (.svg, .pdf, .png):", DoExport, nullptr},
 };

@@ -68,7 +68,7 @@ struct dialog_row {
   XtCallbackProc accept;
   Widget widget;
 };
-extern dialog_row dialogs[2];
+extern dialog_row dialogs[3];
 
 // Start-up (quorel_setup.cpp): everything up to the main loop. Returns the
 // application context; the caller runs its main loop.
@@ -141,6 +141,13 @@ void DoAccept(Widget, XEvent *, String *, Cardinal *);
 void DoCancel(Widget, XEvent *, String *, Cardinal *);
 void DoLoad(Widget, XtPointer, XtPointer);
 void DoSave(Widget, XtPointer, XtPointer);
+// Export (quorel_export.cpp): the current view, as the window shows it, to
+// a file whose extension picks SVG, PDF or PNG. export_view reports what it
+// wrote, or why it wrote nothing, and returns 0 or -1.
+int export_view(const char *name);
+void DoPopExport(Widget, XEvent *, String *, Cardinal *);
+void DoExport(Widget, XtPointer, XtPointer);
+
 // Keyboard focus for the file-name dialog, window-manager closes of the
 // popups and the end of the main window; installed once by start-up after
 // realisation.

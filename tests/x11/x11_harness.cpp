@@ -263,12 +263,12 @@ void root_position(Window w, int &x, int &y) {
   XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
 }
 
-image grab(Window w) {
+namespace {
+
+// The picture a shell command writes to its output as a binary PPM.
+image read_ppm_from(const std::string &command) {
   image img;
-  char command[256];
-  std::snprintf(command, sizeof command, "xwd -silent -nobdrs -id 0x%lx | convert xwd:- ppm:-",
-                (unsigned long)w);
-  FILE *f = popen(command, "r");
+  FILE *f = popen(command.c_str(), "r");
   if (!f)
     return img;
   std::string bytes;
@@ -312,6 +312,23 @@ image grab(Window w) {
   }
   img.data.assign(bytes.begin() + offset, bytes.begin() + offset + size);
   return img;
+}
+
+} // namespace
+
+image grab(Window w) {
+  char command[256];
+  std::snprintf(command, sizeof command, "xwd -silent -nobdrs -id 0x%lx | convert xwd:- ppm:-",
+                (unsigned long)w);
+  return read_ppm_from(command);
+}
+
+image read_picture(const std::string &path) {
+  // ImageMagick's policy on Debian refuses PDF; poppler reads it at 72 dpi,
+  // one pixel per point.
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".pdf") == 0)
+    return read_ppm_from("pdftoppm -r 72 -f 1 -l 1 '" + path + "'");
+  return read_ppm_from("convert '" + path + "' -depth 8 ppm:-");
 }
 
 image wait_for(Window w, const std::function<bool(const image &)> &pred, const char *what,

@@ -75,6 +75,10 @@ void root_position(Window w, int &x, int &y);
 std::vector<Window> children(Window w);
 
 image grab(Window w);
+// A picture file (PNG and whatever else ImageMagick reads; of a PDF the
+// first page at one pixel per point), or an empty image when it cannot be
+// read.
+image read_picture(const std::string &path);
 // Takes screenshots of w until pred holds; the last one is returned. Fails
 // the calling test (and keeps the picture for a look) on timeout.
 image wait_for(Window w, const std::function<bool(const image &)> &pred, const char *what,

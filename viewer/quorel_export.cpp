@@ -1,0 +1,80 @@
+// Export: the current view written as SVG, PDF or PNG through the renderer,
+// in the window's colours, shape and size, with the View menu's choices.
+#include <X11/StringDefs.h>
+#include <X11/Xaw/Dialog.h>
+
+#include <cstdio>
+
+#include "error.h"
+#include "quorel_state.h"
+#include "render.h"
+
+namespace {
+
+render_rgb color_of(Colormap colormap, Pixel pixel) {
+  XColor c;
+  c.pixel = pixel;
+  XQueryColor(display, colormap, &c);
+  return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
+}
+
+// The colours the window really shows, so a user's own colour resources
+// reach the file too.
+render_colors window_colors() {
+  Colormap colormap = DefaultColormap(display, DefaultScreen(display));
+  XtVaGetValues(top_widget, XtNcolormap, &colormap, nullptr);
+  render_colors c = render_default_colors;
+  c.background = color_of(colormap, WhitePixel(display, DefaultScreen(display)));
+  c.edge = color_of(colormap, appResources.edge);
+  c.pfront = color_of(colormap, appResources.pfront);
+  c.circle = color_of(colormap, appResources.circle);
+  c.sweep = color_of(colormap, appResources.sweep);
+  c.point = color_of(colormap, appResources.point);
+  c.event = color_of(colormap, appResources.event);
+  return c;
+}
+
+render_options view_options() {
+  render_options o;
+  o.view_width = (double)width / (double)bigdim;
+  o.view_height = (double)height / (double)bigdim;
+  o.size = (double)bigdim;
+  o.sweep = (double)sweep;
+  o.edges = draw_edges != 0;
+  o.front = draw_pfront != 0;
+  o.circles = draw_circles != 0;
+  o.queue = draw_queue != 0;
+  o.thick = thick_lines != 0;
+  // The window always shows the event just applied.
+  o.highlight = true;
+  o.colors = window_colors();
+  return o;
+}
+
+} // namespace
+
+int export_view(const char *name) {
+  const render_options o = view_options();
+  if (render_write(name, o) != 0) {
+    error_set("%s", render_failure());
+    status_message(error_get());
+    error_clear();
+    return -1;
+  }
+  double w, h;
+  render_extent(o, w, h);
+  const render_kind kind = render_kind_of(name);
+  char text[1024];
+  snprintf(text, sizeof text, "exported the view to %s (%s, %.0f x %.0f %s)", name,
+           render_kind_name(kind), w, h, kind == RENDER_PNG ? "pixels" : "points");
+  status_message(text);
+  return 0;
+}
+
+void DoPopExport(Widget, XEvent *, String *, Cardinal *) {
+  XtCallCallbacks(dialogs[2].widget, XtNcallback, nullptr);
+}
+
+void DoExport(Widget, XtPointer, XtPointer) {
+  export_view(XawDialogGetValueString(input_dialog));
+}
