@@ -417,82 +417,6 @@ TEST_F(Viewer, CtrlSWritesHeaderAndSitesInSweepOrderAndTypedQNeverQuits) {
   EXPECT_TRUE(proc.running());
 }
 
-namespace {
-
-bool near(rgb a, rgb b, int slack) {
-  return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack &&
-         std::abs(a.b - b.b) <= slack;
-}
-
-int count_near(const image &img, rgb c, int slack) {
-  int n = 0;
-  for (int y = 0; y < img.h; y++)
-    for (int x = 0; x < img.w; x++)
-      n += near(img.at(x, y), c, slack);
-  return n;
-}
-
-} // namespace
-
-TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
-  start();
-  write("scene.txt", scene);
-  load("scene.txt");
-  wait_for(
-      simple, [](const image &i) { return disc_at(i, 110, 110) && disc_at(i, 440, 165); },
-      "the loaded sites");
-  drag_sweep(0.6);
-  const image screen = wait_for(
-      simple, [](const image &i) { return sweep_column(i) > 250 && i.count(red) > 100; },
-      "the sweep in the middle");
-  const int s = sweep_column(screen);
-
-  keys("ctrl+e");
-  answer_dialog("view.png");
-  ASSERT_TRUE(wait_until([&] { return access((dir + "/view.png").c_str(), R_OK) == 0; }));
-  const image png = read_picture(dir + "/view.png");
-  ASSERT_EQ(png.w, 550);
-  ASSERT_EQ(png.h, 400);
-  // The scene's sites where the window has them, the sweep line in the same
-  // column, and the front and edges in their colours.
-  for (const auto &p : {std::make_pair(110, 110), std::make_pair(440, 165),
-                        std::make_pair(220, 192), std::make_pair(275, 330)})
-    EXPECT_TRUE(near(png.at(p.first, p.second), blue, 40)) << p.first << " " << p.second;
-  // The window rounds the line to a pixel column, the file draws it 1.5
-  // pixels wide where it is: one of the three columns around is mostly orange.
-  int orange_rows = 0;
-  for (int y = 0; y < png.h; y++)
-    orange_rows += near(png.at(s - 1, y), orange, 90) || near(png.at(s, y), orange, 90) ||
-                   near(png.at(s + 1, y), orange, 90);
-  EXPECT_GT(orange_rows, png.h * 3 / 4) << "screen column " << s;
-  EXPECT_GT(count_near(png, red, 60), 100);
-  EXPECT_GT(count_near(png, black, 60), 100);
-
-  // Without edges in the View menu, none in the file either.
-  choose(view_button, 0, 3);
-  wait_for(
-      simple, [](const image &i) { return i.count(black) == 0; }, "edges hidden");
-  keys("ctrl+e");
-  answer_dialog("view.pdf");
-  ASSERT_TRUE(wait_until([&] { return access((dir + "/view.pdf").c_str(), R_OK) == 0; }));
-  EXPECT_EQ(read_file(dir + "/view.pdf").rfind("%PDF-", 0), 0u);
-  const image pdf = read_picture(dir + "/view.pdf");
-  ASSERT_EQ(pdf.w, 550);
-  EXPECT_EQ(count_near(pdf, black, 60), 0);
-  EXPECT_GT(count_near(pdf, red, 60), 100);
-
-  // An unknown type: a clear message and no file, and the viewer goes on.
-  keys("ctrl+e");
-  answer_dialog("view.gif");
-  ASSERT_TRUE(wait_until(
-      [&] { return proc.err().find("view.gif: unknown file type") != std::string::npos; }));
-  EXPECT_NE(access((dir + "/view.gif").c_str(), F_OK), 0);
-  EXPECT_TRUE(proc.running());
-  const std::string err = proc.err();
-  EXPECT_NE(err.find("view.png: exported the view (PNG, 550 x 400 pixels)"), std::string::npos)
-      << err;
-}
-
 TEST_F(Viewer, GlobalKeysSwitchTheDialogFromItsTextField) {
   start();
   write("points.txt", "0.3 0.3\n");
@@ -1107,3 +1031,86 @@ TEST_F(Viewer, SteppingKeysEditTheFileNameInTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+bool near(rgb a, rgb b, int slack) {
+  return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack &&
+         std::abs(a.b - b.b) <= slack;
+}
+
+int count_near(const image &img, rgb c, int slack) {
+  int n = 0;
+  for (int y = 0; y < img.h; y++)
+    for (int x = 0; x < img.w; x++)
+      n += near(img.at(x, y), c, slack);
+  return n;
+}
+
+} // namespace
+
+TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
+  start();
+  write("scene.txt", scene);
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110) && disc_at(i, 440, 165); },
+      "the loaded sites");
+  drag_sweep(0.6);
+  const image screen = wait_for(
+      simple, [](const image &i) { return sweep_column(i) > 250 && i.count(red) > 100; },
+      "the sweep in the middle");
+  const int s = sweep_column(screen);
+
+  keys("ctrl+e");
+  answer_dialog("view.png");
+  wait_for(
+      status,
+      [](const image &i) {
+        return shows_text(i, status_font, "exported the view to view.png (PNG, 550 x 400 pixels)");
+      },
+      "what was written, in the status line");
+  const image png = read_picture(dir + "/view.png");
+  ASSERT_EQ(png.w, 550);
+  ASSERT_EQ(png.h, 400);
+  // The scene's sites where the window has them, the sweep line in the same
+  // column, and the front and edges in their colours.
+  for (const auto &p : {std::make_pair(110, 110), std::make_pair(440, 165),
+                        std::make_pair(220, 192), std::make_pair(275, 330)})
+    EXPECT_TRUE(near(png.at(p.first, p.second), blue, 40)) << p.first << " " << p.second;
+  // The window rounds the line to a pixel column, the file draws it 1.5
+  // pixels wide where it is: one of the three columns around is mostly orange.
+  int orange_rows = 0;
+  for (int y = 0; y < png.h; y++)
+    orange_rows += near(png.at(s - 1, y), orange, 90) || near(png.at(s, y), orange, 90) ||
+                   near(png.at(s + 1, y), orange, 90);
+  EXPECT_GT(orange_rows, png.h * 3 / 4) << "screen column " << s;
+  EXPECT_GT(count_near(png, red, 60), 100);
+  EXPECT_GT(count_near(png, black, 60), 100);
+
+  // Without edges in the View menu, none in the file either.
+  choose(view_button, 0, 3);
+  wait_for(
+      simple, [](const image &i) { return i.count(black) == 0; }, "edges hidden");
+  keys("ctrl+e");
+  answer_dialog("view.pdf");
+  ASSERT_TRUE(wait_until([&] { return access((dir + "/view.pdf").c_str(), R_OK) == 0; }));
+  EXPECT_EQ(read_file(dir + "/view.pdf").rfind("%PDF-", 0), 0u);
+  const image pdf = read_picture(dir + "/view.pdf");
+  ASSERT_EQ(pdf.w, 550);
+  EXPECT_EQ(count_near(pdf, black, 60), 0);
+  EXPECT_GT(count_near(pdf, red, 60), 100);
+
+  // An unknown type: a clear message and no file, and the viewer goes on.
+  keys("ctrl+e");
+  answer_dialog("view.gif");
+  wait_for(
+      status,
+      [](const image &i) {
+        return shows_text(i, status_font, "view.gif: unknown file type (use .svg, .pdf or .png)");
+      },
+      "the refusal in the status line");
+  EXPECT_NE(proc.err().find("view.gif: unknown file type"), std::string::npos);
+  EXPECT_NE(access((dir + "/view.gif").c_str(), F_OK), 0);
+  EXPECT_TRUE(proc.running());
+}
