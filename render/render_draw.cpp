@@ -8,6 +8,7 @@
 
 #include "alg.h"
 #include "geom.h"
+#include "queries.h"
 #include "render.h"
 #include "render_arc.h"
 
@@ -25,10 +26,14 @@ constexpr double tick_length = 8.0, tick_width = 1.5;
 constexpr double ring_radius = 7.0, ring_width = 1.5;
 constexpr double vertex_radius = 2.5;
 
+// Thick lines: how much stronger every line and mark is.
+constexpr double thick_weight = 2.0;
+
 // World to output units for one picture.
 struct frame {
   double scale;         // output units per world unit
   double width, height; // the picture in output units
+  double weight;        // 1, or thick_weight with thick lines
   double X(double v) const { return v * scale; }
 };
 
@@ -127,20 +132,20 @@ void disc(cairo_t *cr, double cx, double cy, double r) {
 }
 
 void draw_circles(cairo_t *cr, const frame &f) {
-  cairo_set_line_width(cr, circle_width);
+  cairo_set_line_width(cr, circle_width * f.weight);
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
       circle(cr, f, f.X(n->x - n->radius), f.X(n->y), f.X(n->radius));
 }
 
 void draw_edges(cairo_t *cr, const frame &f) {
-  cairo_set_line_width(cr, edge_width);
+  cairo_set_line_width(cr, edge_width * f.weight);
   for (const edge *e = alg_get_edges(); e; e = e->next)
     segment(cr, f, e->x1, e->y1, e->x0, e->y0);
 }
 
 void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
-  cairo_set_line_width(cr, dual_width);
+  cairo_set_line_width(cr, dual_width * f.weight);
   for (size_t i = 0; i < o.dual_count; i++)
     segment(cr, f, o.dual[i].x0, o.dual[i].y0, o.dual[i].x1, o.dual[i].y1);
 }
@@ -149,7 +154,7 @@ void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
 // equivalent cubic; a site on the sweep line is a horizontal ray, drawn as
 // the viewer draws it, from the middle of its ends to the site.
 void draw_front(cairo_t *cr, const frame &f, double sweep) {
-  cairo_set_line_width(cr, front_width);
+  cairo_set_line_width(cr, front_width * f.weight);
   for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
     if (geom_close(arc->x, sweep)) {
       segment(cr, f, geom_midpoint(arc->lox, arc->hix), arc->y, arc->x, arc->y);
@@ -190,7 +195,7 @@ const node *first_pending() {
 }
 
 void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
-  cairo_set_line_width(cr, tick_width);
+  cairo_set_line_width(cr, tick_width * f.weight);
   for (const node *n = first_pending(); n; n = n->next) {
     if (n->type != SITE && n->type != CIRCLE)
       continue;
@@ -199,32 +204,31 @@ void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
       continue;
     set_color(cr, n->type == SITE ? c.point : c.circle);
     cairo_move_to(cr, x, f.height);
-    cairo_line_to(cr, x, f.height - tick_length);
+    cairo_line_to(cr, x, f.height - tick_length * f.weight);
     cairo_stroke(cr);
   }
 }
 
+// As the viewer shows the event just applied: a ring round the site of a
+// site event; the circle of a circle event with a dot on its centre, the new
+// Voronoi vertex.
 void draw_highlight(cairo_t *cr, const frame &f) {
-  // The driver's last node can be a superseded circle event it passed over;
-  // the event to show is the last one really applied.
-  const node *last = alg_get_last_event();
-  while (last && last->type != SITE && last->type != CIRCDONE)
-    last = last->prev;
-  if (last == nullptr)
+  const node *event = alg_last_applied();
+  if (event == nullptr)
     return;
-  if (last->type == SITE) {
-    cairo_set_line_width(cr, ring_width);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, f.X(last->x), f.X(last->y), ring_radius, 0.0, 2.0 * M_PI);
-    cairo_stroke(cr);
-  } else if (last->type == CIRCDONE) {
-    const double cx = f.X(last->x - last->radius), cy = f.X(last->y);
-    cairo_set_line_width(cr, ring_width);
-    circle(cr, f, cx, cy, f.X(last->radius));
-    if (cx >= -vertex_radius && cx <= f.width + vertex_radius && cy >= -vertex_radius &&
-        cy <= f.height + vertex_radius)
-      disc(cr, cx, cy, vertex_radius);
+  cairo_set_line_width(cr, ring_width * f.weight);
+  const alg_event_effect effect = alg_effect_of(event);
+  if (effect.effect == EFFECT_VANISH) {
+    const double cx = f.X(effect.vertex_x), cy = f.X(effect.vertex_y);
+    const double r = vertex_radius * f.weight;
+    circle(cr, f, cx, cy, f.X(event->radius));
+    if (cx >= -r && cx <= f.width + r && cy >= -r && cy <= f.height + r)
+      disc(cr, cx, cy, r);
+    return;
   }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, f.X(event->x), f.X(event->y), ring_radius * f.weight, 0.0, 2.0 * M_PI);
+  cairo_stroke(cr);
 }
 
 void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
@@ -232,7 +236,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
   // Beyond the visible world the viewer shows no sweep line either.
   if (!(x >= 0.0 && x <= f.width))
     return;
-  cairo_set_line_width(cr, sweep_width);
+  cairo_set_line_width(cr, sweep_width * f.weight);
   cairo_move_to(cr, x, 0.0);
   cairo_line_to(cr, x, f.height);
   cairo_stroke(cr);
@@ -241,7 +245,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
 void draw_sites(cairo_t *cr, const frame &f) {
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)
-      disc(cr, f.X(n->x), f.X(n->y), site_radius);
+      disc(cr, f.X(n->x), f.X(n->y), site_radius * f.weight);
 }
 
 } // namespace
@@ -256,6 +260,7 @@ void render_draw(cairo_t *cr, const render_options &o) {
   frame f;
   render_extent(o, f.width, f.height);
   f.scale = o.size / std::max(o.view_width, o.view_height);
+  f.weight = o.thick ? thick_weight : 1.0;
   const render_colors &c = o.colors;
 
   cairo_save(cr);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "alg.h"
+#include "queries.h"
 
 namespace {
 
@@ -33,17 +34,10 @@ double reach(const node *upto) {
 const double front_leaves_square = 1.0 + std::sqrt(2.0);
 const double past = 1e-3;
 
-const node *next_pending() {
-  const node *n = first_unapplied();
-  while (n && !pending(n))
-    n = n->next;
-  return n;
-}
-
 } // namespace
 
 bool replay_next_x(double &x) {
-  const node *n = next_pending();
+  const node *n = alg_next_event();
   if (n == nullptr)
     return false;
   x = n->x;
@@ -51,7 +45,7 @@ bool replay_next_x(double &x) {
 }
 
 bool replay_next_event() {
-  const node *n = next_pending();
+  const node *n = alg_next_event();
   if (n == nullptr)
     return false;
   alg_set_sweep(reach(n));
