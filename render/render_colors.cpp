@@ -17,21 +17,17 @@ struct named_color {
 // The colours the viewer's resources name, and the common ones a user is
 // likely to set; anything else is looked up in rgb.txt.
 const named_color table[] = {
-    {"black", 0, 0, 0},           {"white", 255, 255, 255},
-    {"red", 255, 0, 0},           {"green", 0, 255, 0},
-    {"blue", 0, 0, 255},          {"orange", 255, 165, 0},
-    {"darkorange", 255, 140, 0},  {"seagreen2", 78, 238, 148},
-    {"seagreen", 46, 139, 87},    {"magenta", 255, 0, 255},
-    {"darkmagenta", 139, 0, 139}, {"darkviolet", 148, 0, 211},
-    {"purple", 160, 32, 240},     {"cyan", 0, 255, 255},
-    {"yellow", 255, 255, 0},      {"gray", 190, 190, 190},
-    {"grey", 190, 190, 190},      {"darkgreen", 0, 100, 0},
-    {"forestgreen", 34, 139, 34}, {"navy", 0, 0, 128},
-    {"brown", 165, 42, 42},       {"darkred", 139, 0, 0},
-    {"deeppink", 255, 20, 147},   {"dodgerblue", 30, 144, 255},
-    {"royalblue", 65, 105, 225},  {"firebrick", 178, 34, 34},
-    {"gold", 255, 215, 0},        {"cadetblue2", 142, 229, 238},
-    {"pink", 255, 192, 203},      {"gray95", 242, 242, 242},
+    {"black", 0, 0, 0},           {"white", 255, 255, 255},      {"red", 255, 0, 0},
+    {"green", 0, 255, 0},         {"blue", 0, 0, 255},           {"orange", 255, 165, 0},
+    {"darkorange", 255, 140, 0},  {"seagreen2", 78, 238, 148},   {"seagreen", 46, 139, 87},
+    {"magenta", 255, 0, 255},     {"magenta3", 205, 0, 205},     {"darkmagenta", 139, 0, 139},
+    {"darkviolet", 148, 0, 211},  {"purple", 160, 32, 240},      {"cyan", 0, 255, 255},
+    {"yellow", 255, 255, 0},      {"gray", 190, 190, 190},       {"grey", 190, 190, 190},
+    {"darkgreen", 0, 100, 0},     {"forestgreen", 34, 139, 34},  {"navy", 0, 0, 128},
+    {"brown", 165, 42, 42},       {"darkred", 139, 0, 0},        {"deeppink", 255, 20, 147},
+    {"dodgerblue", 30, 144, 255}, {"royalblue", 65, 105, 225},   {"firebrick", 178, 34, 34},
+    {"gold", 255, 215, 0},        {"cadetblue2", 142, 229, 238}, {"pink", 255, 192, 203},
+    {"gray95", 242, 242, 242},
 };
 
 std::string squeeze(const char *s) {
@@ -155,8 +151,7 @@ void render_colors_from_resources(const char *const *lines, render_colors &color
         render_color_parse(*lines + strlen(k.resource), colors.*k.color);
 }
 
-// The viewer's fallback colours; the event highlight in a violet that no
-// other element uses and that stays dark on white, the dual in magenta.
+// The viewer's fallback colours; the dual in magenta.
 const render_colors render_default_colors = {
     {1.0, 1.0, 1.0},                        // background: the viewer's white
     {0.0, 0.0, 0.0},                        // edgeColor Black
@@ -164,6 +159,6 @@ const render_colors render_default_colors = {
     {78 / 255.0, 238 / 255.0, 148 / 255.0}, // circleColor SeaGreen2
     {1.0, 165 / 255.0, 0.0},                // sweepColor Orange
     {0.0, 0.0, 1.0},                        // pointColor Blue
-    {148 / 255.0, 0.0, 211 / 255.0},        // event: DarkViolet
-    {1.0, 0.0, 1.0},                        // delaunay: Magenta
+    {205 / 255.0, 0.0, 205 / 255.0},        // eventColor Magenta3
+    {1.0, 0.0, 1.0},                        // the dual: Magenta
 };

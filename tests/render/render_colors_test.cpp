@@ -50,11 +50,12 @@ TEST(RenderColors, EveryColourResourceOfTheFallbacksIsUnderstood) {
 TEST(RenderColors, DefaultsAreTheViewersFallbacks) {
   render_colors from_fallbacks = render_default_colors;
   from_fallbacks.edge = from_fallbacks.pfront = from_fallbacks.circle = {0.5, 0.5, 0.5};
-  from_fallbacks.sweep = from_fallbacks.point = {0.5, 0.5, 0.5};
+  from_fallbacks.sweep = from_fallbacks.point = from_fallbacks.event = {0.5, 0.5, 0.5};
   render_colors_from_resources(fallbacks, from_fallbacks);
   EXPECT_EQ(rgb_of(from_fallbacks.edge), rgb_of(render_default_colors.edge));
   EXPECT_EQ(rgb_of(from_fallbacks.pfront), rgb_of(render_default_colors.pfront));
   EXPECT_EQ(rgb_of(from_fallbacks.circle), rgb_of(render_default_colors.circle));
   EXPECT_EQ(rgb_of(from_fallbacks.sweep), rgb_of(render_default_colors.sweep));
   EXPECT_EQ(rgb_of(from_fallbacks.point), rgb_of(render_default_colors.point));
+  EXPECT_EQ(rgb_of(from_fallbacks.event), rgb_of(render_default_colors.event));
 }
