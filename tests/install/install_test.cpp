@@ -56,9 +56,11 @@ struct placed_file {
 const placed_file debian_places[] = {
     {"/usr/bin/quorel", true},
     {"/usr/bin/webspawn", true},
+    {"/usr/bin/quorel-render", true},
     {"/etc/X11/app-defaults/Quorel", false},
     {"/usr/share/man/man1/quorel.1.gz", false},
     {"/usr/share/man/man1/webspawn.1.gz", false},
+    {"/usr/share/man/man1/quorel-render.1.gz", false},
     {"/usr/share/applications/quorel.desktop", false},
     {"/usr/share/icons/hicolor/scalable/apps/quorel.svg", false},
 };
@@ -123,7 +125,7 @@ TEST(AppDefaults, HoldExactlyTheFallbackLinesInOrder) {
 }
 
 TEST(ManualPages, RenderWithoutWarnings) {
-  for (const char *page : {"quorel.1.gz", "webspawn.1.gz"}) {
+  for (const char *page : {"quorel.1.gz", "webspawn.1.gz", "quorel-render.1.gz"}) {
     std::string path = root + "/usr/share/man/man1/" + page, out;
     EXPECT_EQ(run("zcat " + path + " | groff -ww -z -man", out), 0) << page;
     EXPECT_EQ(out, "") << page;
