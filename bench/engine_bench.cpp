@@ -57,10 +57,7 @@ void BM_FullSweepColdStacks(benchmark::State &state) {
 
 void BM_BoostVoronoi(benchmark::State &state) {
   std::vector<point> sites = sites_for(state);
-  std::vector<boost::polygon::point_data<int>> points;
-  for (const point &p : sites)
-    points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
-                        static_cast<int>(std::lround(p.second * grid_scale)));
+  std::vector<boost::polygon::point_data<int>> points = boost_points(sites);
   for (auto _ : state) {
     boost::polygon::voronoi_diagram<double> vd;
     boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);

@@ -54,10 +54,7 @@ void sweep_with_loading(benchmark::State &state, const std::vector<point> &sites
 }
 
 void construct_with_boost(benchmark::State &state, const std::vector<point> &sites) {
-  std::vector<boost::polygon::point_data<int>> points;
-  for (const point &p : sites)
-    points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
-                        static_cast<int>(std::lround(p.second * grid_scale)));
+  std::vector<boost::polygon::point_data<int>> points = boost_points(sites);
   for (auto _ : state) {
     boost::polygon::voronoi_diagram<double> vd;
     boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);

@@ -12,35 +12,6 @@
 #include "predicates.h"
 
 namespace {
-struct engine_vertex {
-  double x, y, event_x;
-};
-
-// Every vertex the sweep makes, with the sweep position of the event that
-// made it: centres of circle events, and points where a site landed on a
-// breakpoint.
-std::vector<engine_vertex> vertices_with_events() {
-  std::vector<engine_vertex> vertices;
-  alg_set_sweep(-1.0);
-  for (;;) {
-    node *next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched();
-    if (!next)
-      break;
-    alg_set_sweep(next->x);
-    for (node *n = next; n; n = n->next) {
-      if (n->type == CIRCDONE)
-        vertices.push_back({n->x - n->radius, n->y, n->x});
-      if (n->type == SITE && n->link && n->link->type == PBREAK) {
-        const edge *e = n->link->prev->edge;
-        vertices.push_back({e->x0, e->y0, n->x});
-      }
-      if (n == alg_get_last_event())
-        break;
-    }
-  }
-  return vertices;
-}
-
 double tolerance_at(double x, double y) {
   return 1e-7 * std::max(1.0, std::hypot(x, y));
 }
@@ -64,7 +35,7 @@ std::vector<const From *> without_partner(const std::vector<From> &from,
 // is met where the exact circle says.
 void expect_exact_vertices(const std::vector<point> &sites) {
   std::vector<point> kept = load_sites(sites);
-  std::vector<engine_vertex> ours = vertices_with_events();
+  std::vector<engine_vertex> ours = engine_vertices_with_events();
   std::vector<exact_vertex> theirs = delaunay_vertices(kept);
   int reported = 0;
   for (const engine_vertex *v : without_partner(ours, theirs))

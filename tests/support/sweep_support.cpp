@@ -41,8 +41,8 @@ void add_merged(std::vector<point> &vertices, double x, double y) {
 }
 } // namespace
 
-std::vector<point> engine_vertices() {
-  std::vector<point> vertices;
+std::vector<engine_vertex> engine_vertices_with_events() {
+  std::vector<engine_vertex> vertices;
   // From left of the square, so that sites on its left border are met too.
   alg_set_sweep(-1.0);
   for (;;) {
@@ -53,10 +53,10 @@ std::vector<point> engine_vertices() {
     // Everything up to the new last event was applied by this move.
     for (node *n = next; n; n = n->next) {
       if (n->type == CIRCDONE)
-        add_merged(vertices, n->x - n->radius, n->y);
+        vertices.push_back({n->x - n->radius, n->y, n->x});
       if (n->type == SITE && n->link && n->link->type == PBREAK) {
         const edge *e = n->link->prev->edge;
-        add_merged(vertices, e->x0, e->y0);
+        vertices.push_back({e->x0, e->y0, n->x});
       }
       if (n == alg_get_last_event())
         break;
@@ -65,12 +65,24 @@ std::vector<point> engine_vertices() {
   return vertices;
 }
 
-std::vector<point> boost_vertices(const std::vector<point> &sites) {
-  using boost::polygon::voronoi_diagram;
+std::vector<point> engine_vertices() {
+  std::vector<point> vertices;
+  for (const engine_vertex &v : engine_vertices_with_events())
+    add_merged(vertices, v.x, v.y);
+  return vertices;
+}
+
+std::vector<boost::polygon::point_data<int>> boost_points(const std::vector<point> &sites) {
   std::vector<boost::polygon::point_data<int>> points;
   for (const point &p : sites)
     points.emplace_back(static_cast<int>(std::lround(p.first * grid_scale)),
                         static_cast<int>(std::lround(p.second * grid_scale)));
+  return points;
+}
+
+std::vector<point> boost_vertices(const std::vector<point> &sites) {
+  using boost::polygon::voronoi_diagram;
+  std::vector<boost::polygon::point_data<int>> points = boost_points(sites);
   voronoi_diagram<double> vd;
   boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);
   std::vector<point> vertices;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/polygon/point_data.hpp>
+
 #include "alg.h"
 
 using point = std::pair<double, double>;
@@ -36,10 +38,22 @@ std::vector<point> load_sites(const std::vector<point> &sites);
 // The x beyond every scheduled event, found by sweeping until none is left.
 double sweep_to_end();
 
-// Sweeps forwards one event at a time from 0 to the end and collects the
-// Voronoi vertices: centres of applied circle events and the points where a
-// site landed on a breakpoint, merged within 1e-9.
+// A Voronoi vertex the sweep made, and the sweep position of the event that
+// made it.
+struct engine_vertex {
+  double x, y, event_x;
+};
+
+// Sweeps forwards one event at a time from left of the square to the end
+// and collects every vertex as it is made: centres of applied circle events
+// and the points where a site landed on a breakpoint.
+std::vector<engine_vertex> engine_vertices_with_events();
+
+// The same vertices without their events, merged within 1e-9.
 std::vector<point> engine_vertices();
+
+// The sites on Boost.Polygon's integer grid (see grid_scale).
+std::vector<boost::polygon::point_data<int>> boost_points(const std::vector<point> &sites);
 
 std::vector<point> boost_vertices(const std::vector<point> &sites);
 
