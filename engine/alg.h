@@ -12,6 +12,17 @@ void alg_reset();
 int alg_add_site(double x, double y);
 node *alg_closest_site(double x, double y, double *distance);
 int alg_delete_site(node *site);
+// Moves a site to (x, y), wherever the sweep is: a site the sweep has passed
+// is taken back out of the sweep, moved and swept again to the same position.
+// The node stays the same. Returns -1 (and moves nothing) when (x, y) is no
+// number or is another site's place.
+int alg_move_site(node *site, double x, double y);
+
+// The Delaunay dual of an edge: the two sites it separates, through the
+// pointers. Returns 0 for an edge that has no dual segment: one that only
+// ever separated two sites lying on the sweep line together, until a third
+// site between them cut it off.
+int alg_edge_dual(const edge *e, double *x0, double *y0, double *x1, double *y1);
 
 // Sweep driver.
 void alg_set_sweep(double position);

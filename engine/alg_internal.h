@@ -19,10 +19,19 @@ void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);
 void front_delete(node *a);
 
+// The site that a new site at (x, y) would duplicate (the same 1e-5 step of
+// x, less than 1e-5 away in y), or null.
+node *site_at(double x, double y);
+// Puts a site, its key and place set, into the schedule, pending.
+void sched_insert_site(node *site);
+
 // Starts the edge between the sites of two arcs at the point (ax, ay) where
 // it begins, owned by `owner`. Only exactly level sites get the horizontal
 // or vertical form; the line keeps (ax, ay) as its point.
 void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner);
+// Notes on the owner's new edge the two sites it separates; every edge the
+// sweep starts passes through here.
+void keep_sites(node *owner, const node *lower, const node *upper);
 
 // Moves the traced end of the arc's edge (the end its `flag` names) to where
 // it lies at the sweep position, for an edge the event is about to finish:

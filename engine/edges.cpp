@@ -20,6 +20,15 @@ void start_edge(const node *lower, const node *upper, double ax, double ay, node
     geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
     add_edge(LSLOPE, ax, ay, c, owner);
   }
+  keep_sites(owner, lower, upper);
+}
+
+void keep_sites(node *owner, const node *lower, const node *upper) {
+  edge *e = owner->edge;
+  e->lower_x = lower->x;
+  e->lower_y = lower->y;
+  e->upper_x = upper->x;
+  e->upper_y = upper->y;
 }
 } // namespace alg
 

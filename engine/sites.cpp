@@ -13,6 +13,26 @@
 
 using namespace alg;
 
+namespace alg {
+node *site_at(double x, double y) {
+  double step = tree_quantise(x);
+  for (node *n = tree_seek(&es, x - key_search_window);
+       n && n->key <= x + key_search_window; n = n->next)
+    if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
+      return n;
+  return nullptr;
+}
+
+void sched_insert_site(node *site) {
+  // A site at the position of the last applied event goes after it, so
+  // that it is pending like any other site ahead of the sweep.
+  if (last_event && last_event->x == site->x)
+    tree_put(&es, last_event, site);
+  else
+    sched_insert(site, -1);
+}
+} // namespace alg
+
 namespace {
 // Bits of a site node's `flag`: how its event placed the new arc.
 const int placed_above_top = 1; // above the highest arc, which has the site's x
@@ -39,6 +59,7 @@ int side_of_upper_breakpoint(const node *arc, const void *context) {
 // comes in from beyond the left border.
 void start_level_edge(node *lower, const node *upper) {
   add_edge(LHORIZ, left_of_square, geom_midpoint(lower->y, upper->y), 0.0, lower);
+  keep_sites(lower, lower, upper);
   lower->edge->x0 = lower->edge->x1 = left_of_square;
   lower->flag = 0;
 }
@@ -128,11 +149,8 @@ int alg_add_site(double x, double y) {
     error_set("can't add sites behind sweep line");
     return -1;
   }
-  double step = tree_quantise(x);
-  for (node *n = tree_seek(&es, x - key_search_window); n && n->key <= x + key_search_window;
-       n = n->next)
-    if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
-      return 0;
+  if (site_at(x, y))
+    return 0;
   node *site = static_cast<node *>(calloc(1, sizeof(node)));
   if (!site) {
     error_set("malloc returned zero");
@@ -142,12 +160,7 @@ int alg_add_site(double x, double y) {
   site->key = x;
   site->x = x;
   site->y = y;
-  // A site at the position of the last applied event goes after it, so
-  // that it is pending like any other site ahead of the sweep.
-  if (last_event && last_event->x == x)
-    tree_put(&es, last_event, site);
-  else
-    sched_insert(site, -1);
+  sched_insert_site(site);
   return 0;
 }
 

@@ -81,6 +81,11 @@ struct edge {
   double a, b;
   // LSLOPE: the slope (change of y per unit of x). Others: 0.
   double c;
+  // The two sites the edge separates, those of the arcs below and above the
+  // breakpoint that started it: the segment between them is the edge's dual,
+  // an edge of the Delaunay triangulation. Written once, when it starts.
+  double lower_x, lower_y;
+  double upper_x, upper_y;
   // The next older edge of the edge list.
   edge *next;
 };

@@ -216,8 +216,10 @@ std::vector<std::string> engine_state() {
   }
   i = 0;
   for (edge *e = alg_get_edges(); e; e = e->next, i++)
-    lines.push_back(format("edge %d: kind %d refs %d (%a, %a) (%a, %a) line (%a, %a) %a", i,
-                           e->kind, e->refs, e->x0, e->y0, e->x1, e->y1, e->a, e->b, e->c));
+    lines.push_back(format("edge %d: kind %d refs %d (%a, %a) (%a, %a) line (%a, %a) %a "
+                           "sites (%a, %a) (%a, %a)",
+                           i, e->kind, e->refs, e->x0, e->y0, e->x1, e->y1, e->a, e->b, e->c,
+                           e->lower_x, e->lower_y, e->upper_x, e->upper_y));
   return lines;
 }
 

@@ -69,7 +69,7 @@ std::vector<std::pair<const char *, std::vector<point>>> degenerate_families();
 // The engine's whole observable state, one line per record, with every
 // double written exactly (%a): the schedule with types, x and undo records,
 // the front with types, keys (but the highest arc's) and visible parts, the
-// edges with their ends, the undo stack depths and the replay position.
+// edges with their ends and sites, the undo stack depths and the replay position.
 std::vector<std::string> engine_state();
 
 // What shows that the sweep has applied something and not undone it (a

@@ -1,0 +1,39 @@
+// Moving a site. A pending site only changes its place in the schedule; one
+// the sweep has passed is first taken back out of the sweep, so the picture
+// at the same position is the one a fresh sweep of the moved set would give.
+#include <algorithm>
+#include <cmath>
+
+#include "alg_internal.h"
+#include "error.h"
+
+using namespace alg;
+
+int alg_move_site(node *site, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    error_set("can't move a site to (%lf, %lf)", x, y);
+    return -1;
+  }
+  node *other = site_at(x, y);
+  if (other && other != site) {
+    error_set("can't move a site onto another site");
+    return -1;
+  }
+  double position = sweep;
+  // A site ahead of the sweep that stays ahead touches nothing applied. One
+  // that lands exactly on the sweep is applied, as a sweep arriving there
+  // would have it.
+  bool resweep = site->link != nullptr || x <= sweep;
+  if (resweep)
+    // Just before both places, so that the site is pending there and an
+    // event at either place is undone, as a backward sweep to it would.
+    alg_set_sweep(std::nextafter(std::min(site->x, x), -HUGE_VAL));
+  sched_delete(site);
+  site->key = x;
+  site->x = x;
+  site->y = y;
+  sched_insert_site(site);
+  if (resweep)
+    alg_set_sweep(position);
+  return 0;
+}
