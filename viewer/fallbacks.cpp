@@ -158,5 +158,11 @@ char *fallbacks[fallbacks_count + 1] = {
     // Export: Ctrl-e in every widget and its File menu entry.
     L("*exportTranslations:#override\\n Ctrl<Key>e: do-export()"),
     L("*fileMenu.export.label: Export (Ctrl-e)..."),
+    // The Delaunay dual, undo and redo of the site set, dragging sites.
+    L("*delaunayColor: Magenta"),
+    L("*viewMenu.delaunay.label: Delaunay"),
+    L("*editBaseTranslations:#override\\n Ctrl Shift<Key>z: do-redo()\\n Ctrl<Key>z: do-undo()\\n "
+      "Ctrl<Key>y: do-redo()"),
+    L("*simple.editTranslations:#override\\n <Btn1Motion>: do-drag()\\n <Btn1Up>: do-drop()"),
     nullptr,
 };

@@ -64,6 +64,13 @@ void DoPoint(Widget, XEvent *event, String *, Cardinal *) {
   double x, y;
   if (!event_point(event, x, y))
     return;
+  if (event->xbutton.button == Button1 && drag_press(x, y))
+    return;
+  add_site_at(x, y);
+}
+
+void add_site_at(double x, double y) {
+  history_begin();
   if (x < (double)sweep) {
     ring();
     status_message("can't add a site behind the sweep line");
@@ -71,6 +78,7 @@ void DoPoint(Widget, XEvent *event, String *, Cardinal *) {
     status_message(error_get());
     error_clear();
   }
+  history_commit();
   refresh();
 }
 
@@ -83,6 +91,7 @@ void DoClear(Widget, XEvent *event, String *, Cardinal *) {
     status_message("can't remove a site behind the sweep line");
   } else {
     double distance = 0.0;
+    history_begin();
     node *site = alg_closest_site(x, y, &distance);
     if (site != nullptr) {
       int pixels = (int)(distance * (double)bigdim + 0.5);
@@ -93,6 +102,7 @@ void DoClear(Widget, XEvent *event, String *, Cardinal *) {
         ring();
       }
     }
+    history_commit();
   }
   refresh();
 }
@@ -103,6 +113,7 @@ void DoRand(Widget, XtPointer, XtPointer) {
   srand((unsigned)now.tv_sec);
   int count = random_min + rand() % (random_max - random_min + 1);
   int added = 0;
+  history_begin();
   if (width > (unsigned)random_margin) {
     int refusals = 0;
     while (added < count && refusals < count * random_tries_per_site) {
@@ -116,6 +127,7 @@ void DoRand(Widget, XtPointer, XtPointer) {
       }
     }
   }
+  history_commit();
   if (added == 0)
     ring();
   refresh();
@@ -127,7 +139,10 @@ void DoRand(Widget w, XEvent *, String *, Cardinal *) {
 void DoReset(Widget, XtPointer, XtPointer) {
   pause_play();
   status_message(nullptr);
+  drag_cancel();
+  history_begin();
   alg_reset();
+  history_commit();
   sweep = 0.0f;
   refresh();
   set_thumb((double)sweep);

@@ -125,7 +125,11 @@ void DoCancel(Widget, XEvent *, String *, Cardinal *) {
 // one also written to standard error.
 void DoLoad(Widget, XtPointer, XtPointer) {
   const char *name = XawDialogGetValueString(input_dialog);
-  if (io_read_points(name) != 0) {
+  drag_cancel();
+  history_begin();
+  int result = io_read_points(name);
+  history_commit();
+  if (result != 0) {
     status_message(error_get());
     error_clear();
   } else {

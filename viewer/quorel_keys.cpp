@@ -6,7 +6,7 @@
 // search. So after the widget tree is built, every widget gets the global
 // bindings merged into its own, walking the tree through the toolkit's
 // private records (popups and composite children), and then its
-// "moreTranslations" resource on top.
+// "moreTranslations" and "editTranslations" resources on top.
 #include <X11/IntrinsicP.h> // first: the private header below needs it
 
 #include <X11/CompositeP.h>
@@ -91,8 +91,10 @@ std::string bindings_of(const std::string &table) {
 // "moreTranslations" are merged on top of its translations, so the
 // specified tables stay as they are.
 void add_more_translations(Widget w) {
-  if (XtIsWidget(w) && !XtIsShell(w))
+  if (XtIsWidget(w) && !XtIsShell(w)) {
     override_keys(w, resource_string(w, "moreTranslations", "MoreTranslations"));
+    override_keys(w, resource_string(w, "editTranslations", "EditTranslations"));
+  }
   if (XtIsWidget(w))
     for (Cardinal i = 0; i < w->core.num_popups; i++)
       add_more_translations(w->core.popup_list[i]);
@@ -130,7 +132,8 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
 // Keys added to the ones of baseTranslations, for every widget: each group
 // has a resource of its own, so the original line keeps its text and a
 // user's setting of it keeps working.
-const char *const added_global_keys[] = {"moreBaseTranslations", "exportTranslations"};
+const char *const added_global_keys[] = {"moreBaseTranslations", "exportTranslations",
+                                         "editBaseTranslations"};
 
 } // namespace
 

@@ -55,6 +55,8 @@ XtResource resources[] = {
      offsetof(app_resources, play_seconds), S(XtRString), S("8")},
     {S("pauseLabel"), S("PauseLabel"), S(XtRString), sizeof(String),
      offsetof(app_resources, pause_label), S(XtRString), S("Pause")},
+    {S("delaunayColor"), S("DelaunayColor"), S(XtRPixel), sizeof(Pixel),
+     offsetof(app_resources, delaunay), S(XtRString), S("Magenta")},
 };
 #undef RES
 
@@ -113,6 +115,16 @@ XtActionsRec actions_table[] = {
     ACTION("do-thick", DoThick),
     // Pops up the file-name dialog for Export (Ctrl-e).
     ACTION("do-export", DoPopExport),
+    // Toggle the Delaunay dual of the traced edges (View, Delaunay).
+    ACTION("do-delaunay", DoDelaunay),
+    // Button 1 moved after pressing it on a site: drags the site.
+    ACTION("do-drag", DoDrag),
+    // Button 1 released: a dragged site stays; a press on a site that never
+    // moved adds a site there, as any press of button 1 did.
+    ACTION("do-drop", DoDrop),
+    // Undo and redo the last change of the site set (Ctrl-z; Ctrl-y, Ctrl-Shift-z).
+    ACTION("do-undo", DoUndo),
+    ACTION("do-redo", DoRedo),
 };
 #undef ACTION
 
@@ -244,10 +256,12 @@ void setup() {
   gcsweep = make_gc(appResources.sweep);
   gcpoint = make_gc(appResources.point);
   gcevent = make_gc(appResources.event);
+  gcdelaunay = make_gc(appResources.delaunay);
 
   load_bitmaps();
-  const int *view_flags[5] = {&draw_edges, &draw_pfront, &draw_circles, &draw_queue, &thick_lines};
-  for (int i = 0; i < 5; i++)
+  const int *view_flags[6] = {&draw_edges, &draw_pfront, &draw_circles,
+                              &draw_queue, &thick_lines, &draw_delaunay};
+  for (int i = 0; i < 6; i++)
     set_check(view_menu[i].widget, *view_flags[i]);
   refresh();
 }

@@ -24,9 +24,11 @@ float sweep = 0.0f;
 
 int draw_edges = 1, draw_pfront = 1, draw_circles = 1;
 int draw_queue = 0, thick_lines = 0;
+int draw_delaunay = 0;
 
 GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
 GC gcevent;
+GC gcdelaunay;
 
 Pixmap check_icon, empty_icon;
 
@@ -49,9 +51,9 @@ menu_row file_menu[3] = {
     {DoQuit, "quit", nullptr},
 };
 
-menu_row view_menu[5] = {
+menu_row view_menu[6] = {
     {DoEdges, "edges", nullptr}, {DoPFront, "pfront", nullptr}, {DoCircles, "circles", nullptr},
-    {DoQueue, "queue", nullptr}, {DoThick, "thick", nullptr},
+    {DoQueue, "queue", nullptr}, {DoThick, "thick", nullptr},   {DoDelaunay, "delaunay", nullptr},
 };
 
 dialog_row dialogs[3] = {

@@ -26,10 +26,14 @@ extern int draw_edges, draw_pfront, draw_circles;
 // the bottom edge, and 3-pixel lines with larger sites for projectors. Set
 // by DoQueue and DoThick.
 extern int draw_queue, thick_lines;
+// The Delaunay dual of the traced edges, initially 0; set by DoDelaunay.
+extern int draw_delaunay;
 
 extern GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
 // The event just applied (eventColor); made by setup.
 extern GC gcevent;
+// The Delaunay dual (delaunayColor); made by setup.
+extern GC gcdelaunay;
 
 extern Pixmap check_icon, empty_icon;
 
@@ -38,6 +42,7 @@ struct app_resources {
   Pixel event;        // the highlight of the event just applied
   float play_seconds; // time Play takes to cross the square
   String pause_label; // the Play button's label while playing
+  Pixel delaunay;     // the Delaunay dual
 };
 extern app_resources appResources;
 
@@ -60,7 +65,7 @@ struct menu_row {
   Widget widget;
 };
 extern menu_row file_menu[3];
-extern menu_row view_menu[5];
+extern menu_row view_menu[6];
 
 // A dialog row: label, accept handler, the File entry that opens it.
 struct dialog_row {
@@ -88,6 +93,8 @@ void DoResize(Widget, XEvent *, String *, Cardinal *);
 // User actions (quorel_actions.cpp). Handlers that are both actions and
 // callbacks come as two overloads of one name.
 void DoPoint(Widget, XEvent *, String *, Cardinal *);
+// Adds a site at a world point as a click does: refused behind the sweep.
+void add_site_at(double x, double y);
 void DoClear(Widget, XEvent *, String *, Cardinal *);
 void DoRand(Widget, XtPointer, XtPointer);
 void DoRand(Widget, XEvent *, String *, Cardinal *);
@@ -131,6 +138,25 @@ void pause_play();
 void status_message(const char *text);
 // Brings the status line up to date with the engine; called by refresh.
 void status_refresh();
+
+// The Delaunay dual, dragging sites, and undo and redo of the site set
+// (quorel_explore.cpp).
+void DoDelaunay(Widget, XtPointer, XtPointer);
+void DoDelaunay(Widget, XEvent *, String *, Cardinal *);
+void DoDrag(Widget, XEvent *, String *, Cardinal *);
+void DoDrop(Widget, XEvent *, String *, Cardinal *);
+void DoUndo(Widget, XEvent *, String *, Cardinal *);
+void DoRedo(Widget, XEvent *, String *, Cardinal *);
+// Button 1 pressed within 3 pixels of a site takes it for a drag: true then,
+// and the press adds no site yet.
+bool drag_press(double x, double y);
+// Ends a drag: a site that moved stays, filed as one change.
+void drag_cancel();
+// Every change of the site set is framed by these two: history_begin keeps
+// the set as it is, history_commit files it as one undoable change when the
+// set has changed since (and forgets the redo list).
+void history_begin();
+void history_commit();
 
 // Dialogs and panels (quorel_dialogs.cpp).
 void SetupDialog(Widget, XtPointer, XtPointer);

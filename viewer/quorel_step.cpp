@@ -130,7 +130,7 @@ void toggle_view(int &flag, Widget entry) {
 
 void apply_line_width() {
   int w = thick_lines ? 3 : 0;
-  for (GC gc : {gcedge, gcpfront, gccircle, gcsweep, gcevent})
+  for (GC gc : {gcedge, gcpfront, gccircle, gcsweep, gcevent, gcdelaunay})
     XSetLineAttributes(display, gc, w, LineSolid, CapButt, JoinMiter);
 }
 

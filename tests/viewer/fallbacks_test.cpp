@@ -44,7 +44,7 @@ TEST(Fallbacks, TranslationLinesKeepBackslashNAsTwoCharacters) {
     // Each binding after the first follows a backslash, an n and one blank.
     EXPECT_NE(strstr(line, "#override\\n "), nullptr) << line;
   }
-  EXPECT_EQ(translations, 9);
+  EXPECT_EQ(translations, 11);
 }
 
 TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {

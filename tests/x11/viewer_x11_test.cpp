@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -380,10 +381,10 @@ TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
   const char *names[3] = {"edges", "front", "circles"};
   for (int row = 0; row < 3; row++) {
     rgb c = colours[row];
-    choose(view_button, row, 5);
+    choose(view_button, row, 6);
     wait_for(
         simple, [&](const image &i) { return i.count(c) == 0; }, names[row]);
-    choose(view_button, row, 5);
+    choose(view_button, row, 6);
     wait_for(
         simple, [&](const image &i) { return i.count(c) > 50; }, names[row]);
   }
@@ -950,7 +951,7 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
   auto tick = [](const image &i, int column, rgb c) {
     return i.count(c, column, i.h - 9, column + 1, i.h) >= 8;
   };
-  choose(view_button, 3, 5);
+  choose(view_button, 3, 6);
   wait_for(
       simple,
       [&](const image &i) { return tick(i, 55, blue) && tick(i, 165, blue) && tick(i, 220, blue); },
@@ -961,12 +962,12 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
       simple, [&](const image &i) { return tick(i, 396, seagreen2); },
       "a tick for the circle event");
   EXPECT_FALSE(tick(img, 55, blue) || tick(img, 165, blue) || tick(img, 220, blue));
-  choose(view_button, 3, 5);
+  choose(view_button, 3, 6);
   wait_for(
       simple, [&](const image &i) { return !tick(i, 396, seagreen2); }, "the ticks hidden");
 
   int small = grab(simple).count(blue, 165 - 8, 110 - 8, 165 + 9, 110 + 9);
-  choose(view_button, 4, 5);
+  choose(view_button, 4, 6);
   img = wait_for(
       simple, [](const image &i) { return i.columns_with(orange, i.h / 2).size() == 3; },
       "a 3-pixel sweep line");
@@ -1089,7 +1090,7 @@ TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
   EXPECT_GT(count_near(png, black, 60), 100);
 
   // Without edges in the View menu, none in the file either.
-  choose(view_button, 0, 3);
+  choose(view_button, 0, 6);
   wait_for(
       simple, [](const image &i) { return i.count(black) == 0; }, "edges hidden");
   keys("ctrl+e");
@@ -1112,5 +1113,157 @@ TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
       "the refusal in the status line");
   EXPECT_NE(proc.err().find("view.gif: unknown file type"), std::string::npos);
   EXPECT_NE(access((dir + "/view.gif").c_str(), F_OK), 0);
+  EXPECT_TRUE(proc.running());
+}
+
+namespace {
+constexpr rgb magenta{255, 0, 255};
+
+// The scene with one site left out, as a point file.
+std::string scene_without(int left_out) {
+  std::string out;
+  size_t start = 0;
+  for (int i = 0; start < std::strlen(scene); i++) {
+    size_t end = std::string(scene).find('\n', start);
+    if (i != left_out)
+      out += std::string(scene).substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return out;
+}
+} // namespace
+
+// Dragging a site gives the picture of the moved set: the same scene built
+// afresh, with the site clicked at its new place, swept to the same column.
+TEST_F(Viewer, DraggingASiteAheadOrBehindTheSweepGivesTheMovedSetsPicture) {
+  const struct {
+    const char *name;
+    int site;           // line of the scene
+    int from_x, from_y; // its pixel
+    int to_x, to_y;     // where it is dropped
+    int sweep;          // the sweep line's column
+  } cases[] = {
+      {"ahead of the sweep", 5, 440, 165, 480, 300, 300},
+      {"behind the sweep", 2, 220, 193, 150, 330, 330},
+      {"from behind to ahead", 0, 110, 110, 420, 60, 200},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    write("scene.txt", scene);
+    write("rest.txt", scene_without(c.site));
+    load("scene.txt");
+    wait_for(
+        simple, [&](const image &i) { return disc_at(i, c.from_x, c.from_y); }, "the scene");
+    sweep_to(c.sweep);
+    pointer_to(simple, c.from_x + 1, c.from_y);
+    ASSERT_EQ(sh("xdotool mousedown 1"), 0);
+    pointer_to(simple, (c.from_x + c.to_x) / 2, (c.from_y + c.to_y) / 2);
+    pointer_to(simple, c.to_x, c.to_y);
+    ASSERT_EQ(sh("xdotool mouseup 1"), 0);
+    image dragged = wait_for(
+        simple,
+        [&](const image &i) {
+          return disc_at(i, c.to_x, c.to_y) && no_disc_at(i, c.from_x, c.from_y) &&
+                 sweep_column(i) == c.sweep;
+        },
+        "the site at its new place");
+
+    keys("ctrl+r");
+    load("rest.txt");
+    wait_for(
+        simple, [&](const image &i) { return no_disc_at(i, c.from_x, c.from_y); }, "the rest");
+    click(simple, c.to_x, c.to_y, 3);
+    sweep_to(c.sweep);
+    image fresh = wait_for(
+        simple, [&](const image &i) { return i.data == dragged.data; },
+        "the same picture from the moved set");
+    EXPECT_EQ(fresh.data, dragged.data);
+    proc.kill_now();
+  }
+}
+
+TEST_F(Viewer, PressOnASiteWithoutMovingStillAddsASite) {
+  start();
+  click(simple, 200, 200, 1);
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 200, 200); }, "the first site");
+  click(simple, 202, 200, 1);
+  save_as("two.txt");
+  EXPECT_EQ(site_lines(read_file(dir + "/two.txt")).size(), 2u);
+}
+
+TEST_F(Viewer, DelaunayEntryDrawsTheDualInMagentaAndTakesItAway) {
+  start();
+  write("scene.txt", scene);
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110); }, "the scene");
+  keys("End");
+  wait_for(
+      simple, [](const image &i) { return sweep_column(i) < 0 && i.count(black) > 100; },
+      "the finished diagram");
+  EXPECT_EQ(grab(simple).count(magenta), 0) << "the dual is off at start";
+  choose(view_button, 5, 6);
+  // (0.20, 0.20) and (0.45, 0.10) are Delaunay neighbours: a quarter of the
+  // way between them (the middle is where their Voronoi edge crosses) the
+  // segment is magenta.
+  image on = wait_for(
+      simple, [](const image &i) { return i.count(magenta) > 300; }, "the dual");
+  EXPECT_GE(on.count(magenta, 143, 95, 146, 98), 2);
+  choose(view_button, 5, 6);
+  wait_for(
+      simple, [](const image &i) { return i.count(magenta) == 0; }, "the dual gone");
+}
+
+// Each kind of change to the site set is undone by Ctrl-z and redone by
+// Ctrl-y and by Ctrl-Shift-z, to the exact set (compared as saved files).
+TEST_F(Viewer, UndoAndRedoRestoreTheSiteSetAfterEveryKindOfChange) {
+  start();
+  write("scene.txt", scene);
+  write("more.txt", "0.9 0.05\n0.95 0.6\n");
+  load("scene.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 110, 110); }, "the scene");
+  sweep_to(240);
+  int saves = 0;
+  auto saved = [&] {
+    std::string name = "set" + std::to_string(saves++) + ".txt";
+    save_as(name);
+    return read_file(dir + "/" + name);
+  };
+  const struct {
+    const char *name;
+    std::function<void()> change;
+  } changes[] = {
+      {"add", [&] { click(simple, 400, 300, 1); }},
+      {"remove", [&] { click(simple, 440, 165, 2); }},
+      {"move behind the sweep",
+       [&] {
+         pointer_to(simple, 220, 193);
+         sh("xdotool mousedown 1");
+         pointer_to(simple, 200, 250);
+         pointer_to(simple, 180, 300);
+         sh("xdotool mouseup 1");
+       }},
+      {"random points", [&] { keys("ctrl+p"); }},
+      {"load", [&] { load("more.txt"); }},
+      {"reset", [&] { keys("ctrl+r"); }},
+  };
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.name);
+    std::string before = saved();
+    c.change();
+    std::string after = saved();
+    ASSERT_NE(after, before) << "the change changed nothing";
+    keys("ctrl+z");
+    EXPECT_EQ(saved(), before) << "undo";
+    keys("ctrl+y");
+    EXPECT_EQ(saved(), after) << "redo with Ctrl-y";
+    keys("ctrl+z");
+    EXPECT_EQ(saved(), before) << "undo again";
+    keys("ctrl+shift+z");
+    EXPECT_EQ(saved(), after) << "redo with Ctrl-Shift-z";
+  }
   EXPECT_TRUE(proc.running());
 }

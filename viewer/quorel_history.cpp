@@ -1,0 +1,90 @@
+// Undo and redo of the site set. Each change (a site added, removed or
+// dragged, Random Points, Load, Reset) files the set as it was before; undo
+// and redo bring back a filed set whole and sweep it again to the viewer's
+// position, so the sweep line stays where it is.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "alg.h"
+#include "error.h"
+#include "quorel_state.h"
+
+namespace {
+
+// The sites in schedule order.
+using site_set = std::vector<std::pair<double, double>>;
+
+std::vector<site_set> undo_list, redo_list;
+site_set before_change;
+bool change_open = false;
+
+site_set current_sites() {
+  site_set sites;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      sites.emplace_back(n->x, n->y);
+  return sites;
+}
+
+void restore(const site_set &sites) {
+  pause_play();
+  alg_reset();
+  // A set placed while the sweep stood left of the square can hold sites
+  // there; the engine takes a site only at or ahead of its sweep.
+  double lowest = 0.0;
+  for (const auto &s : sites)
+    lowest = std::min(lowest, s.first);
+  if (lowest < 0.0)
+    alg_set_sweep(lowest);
+  // A new site goes first among sites of equal x: adding the set backwards
+  // gives back its order.
+  for (auto s = sites.rbegin(); s != sites.rend(); ++s)
+    if (alg_add_site(s->first, s->second) != 0)
+      error_clear();
+  alg_set_sweep((double)sweep);
+  status_message(nullptr);
+  refresh();
+}
+
+// Takes the set from one list, filing the current one on the other.
+void step(std::vector<site_set> &from, std::vector<site_set> &to) {
+  history_commit();
+  if (from.empty()) {
+    XBell(display, 0);
+    return;
+  }
+  to.push_back(current_sites());
+  site_set sites = std::move(from.back());
+  from.pop_back();
+  restore(sites);
+}
+
+} // namespace
+
+void history_begin() {
+  before_change = current_sites();
+  change_open = true;
+}
+
+void history_commit() {
+  if (!change_open)
+    return;
+  change_open = false;
+  if (current_sites() == before_change)
+    return;
+  undo_list.push_back(std::move(before_change));
+  redo_list.clear();
+}
+
+void DoUndo(Widget, XEvent *, String *, Cardinal *) {
+  drag_cancel();
+  step(undo_list, redo_list);
+}
+
+void DoRedo(Widget, XEvent *, String *, Cardinal *) {
+  drag_cancel();
+  step(redo_list, undo_list);
+}
