@@ -19,10 +19,8 @@ int alg_delete_site(node *site);
 int alg_move_site(node *site, double x, double y);
 
 // The Delaunay dual of an edge: the two sites it separates, through the
-// pointers. Returns 0 for an edge that has no dual segment: one that only
-// ever separated two sites lying on the sweep line together, until a third
-// site between them cut it off.
-int alg_edge_dual(const edge *e, double *x0, double *y0, double *x1, double *y1);
+// pointers (also readable as the edge's lower_ and upper_ fields).
+void alg_edge_dual(const edge *e, double *x0, double *y0, double *x1, double *y1);
 
 // Sweep driver.
 void alg_set_sweep(double position);

@@ -16,8 +16,8 @@ using namespace alg;
 namespace alg {
 node *site_at(double x, double y) {
   double step = tree_quantise(x);
-  for (node *n = tree_seek(&es, x - key_search_window);
-       n && n->key <= x + key_search_window; n = n->next)
+  for (node *n = tree_seek(&es, x - key_search_window); n && n->key <= x + key_search_window;
+       n = n->next)
     if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
       return n;
   return nullptr;
@@ -68,6 +68,7 @@ void start_level_edge(node *lower, const node *upper) {
 void move_level_edge(node *lower, const node *upper) {
   edge *e = lower->edge;
   e->b = e->y0 = e->y1 = geom_midpoint(lower->y, upper->y);
+  keep_sites(lower, lower, upper);
 }
 
 void place_above_top(node *site, node *t, node *a) {

@@ -83,7 +83,8 @@ struct edge {
   double c;
   // The two sites the edge separates, those of the arcs below and above the
   // breakpoint that started it: the segment between them is the edge's dual,
-  // an edge of the Delaunay triangulation. Written once, when it starts.
+  // an edge of the Delaunay triangulation. Written when it starts, and again
+  // when a level edge moves to a new neighbour.
   double lower_x, lower_y;
   double upper_x, upper_y;
   // The next older edge of the edge list.

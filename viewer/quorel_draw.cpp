@@ -219,8 +219,8 @@ void refresh() {
   if (draw_delaunay)
     for (edge *e = alg_get_edges(); e; e = e->next) {
       double x0, y0, x1, y1;
-      if (alg_edge_dual(e, &x0, &y0, &x1, &y1))
-        draw_segment(gcdelaunay, P(x0), P(y0), P(x1), P(y1));
+      alg_edge_dual(e, &x0, &y0, &x1, &y1);
+      draw_segment(gcdelaunay, P(x0), P(y0), P(x1), P(y1));
     }
 
   double S = P(sweep);

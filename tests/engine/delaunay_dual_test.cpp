@@ -27,8 +27,8 @@ std::set<segment> engine_dual() {
   std::set<segment> dual;
   for (const edge *e = alg_get_edges(); e; e = e->next) {
     double x0, y0, x1, y1;
-    if (alg_edge_dual(e, &x0, &y0, &x1, &y1))
-      dual.insert(ordered({x0, y0}, {x1, y1}));
+    alg_edge_dual(e, &x0, &y0, &x1, &y1);
+    dual.insert(ordered({x0, y0}, {x1, y1}));
   }
   return dual;
 }
