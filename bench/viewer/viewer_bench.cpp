@@ -1,8 +1,9 @@
 // Frame time of the viewer: `update` (engine replay to the new sweep
 // position plus the full redraw, synchronised with the X server) while the
 // sweep crosses 1,000 random sites in 1-pixel steps forwards and back, for
-// a jump across the whole range in one step, and for the frames of Play;
-// then the jump and the steps again across 100,000 sites.
+// a jump across the whole range in one step, for the frames of Play and for
+// the motions of a dragged site; then the jump and the steps again across
+// 100,000 sites.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -173,6 +174,44 @@ void BM_redraw_at(benchmark::State &state) {
   report(state, frames);
 }
 BENCHMARK(BM_redraw_at)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// One iteration: the leftmost site dragged through the viewer's own actions
+// 100 pixels down and right in 1-pixel motions and dropped, each motion
+// timed (the engine's move plus the redraw), with the sweep at the given
+// percentage of its range. The leftmost site is the worst case: with the
+// sweep past it, each motion sweeps back before it and forwards again over
+// almost every event.
+void BM_drag_steps(benchmark::State &state) {
+  sweep = (float)(state.range(0) / 100.0 * wfac);
+  update();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    node *leftmost = nullptr;
+    for (node *n = alg_get_sched(); n && !leftmost; n = n->next)
+      if (n->type == SITE)
+        leftmost = n;
+    int px = (int)(leftmost->x * bigdim + 0.5), py = (int)(leftmost->y * bigdim + 0.5);
+    if (!drag_press((double)px / bigdim, (double)py / bigdim))
+      state.SkipWithError("no site under the pointer");
+    XEvent motion{};
+    motion.type = MotionNotify;
+    for (int i = 1; i <= 100; i++) {
+      motion.xmotion.x = px + i;
+      motion.xmotion.y = py + i;
+      auto start = std::chrono::steady_clock::now();
+      DoDrag(nullptr, &motion, nullptr, nullptr);
+      XSync(display, False);
+      frames.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    DoDrop(nullptr, nullptr, nullptr, nullptr);
+  }
+  load_random_sites(site_count);
+  report(state, frames);
+  state.counters["budget_ms"] = 1000.0 / 60.0;
+}
+BENCHMARK(BM_drag_steps)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The jump and the one-pixel steps across 100,000 sites (registered last:
 // they replace the 1,000 sites the others use).
