@@ -18,9 +18,9 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "   End shows the finished diagram.  Space or Play moves the    \n"
                          "   sweep line on its own; any other move of it pauses.         \n"
                          "   Dragging: button 1 or 2 on the scroll bar's thumb drags the \n"
-                         "   sweep line; button 1 or 3 elsewhere on the bar steps it one \n"
-                         "   pixel back or forwards.  Shift with button 1 also clears a  \n"
-                         "   point (for a mouse without a middle button).                \n"
+                         "   sweep line; button 1 or 3 elsewhere on the bar steps it.    \n"
+                         "   Shift with button 1 also clears a point.  Button 1 on a site\n"
+                         "   drags it; Ctrl-z undoes a change of the sites, Ctrl-y redoes\n"
                          "                                                               \n"
                          "   Colours: blue dots are sites, black lines Voronoi edges, the\n"
                          "   red curve is the parabolic front, green circles are pending \n"
@@ -29,7 +29,7 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "   its circle with a dot on the new Voronoi vertex.  The lines \n"
                          "   under the scroll bar say what that event did.  View, Event  \n"
                          "   Queue shows the events to come as ticks along the bottom;   \n"
-                         "   View, Thick Lines draws for a projector.                    \n";
+                         "   View, Thick Lines is for projectors; Delaunay shows the dual\n";
 
 // The cone method: why the sweep works, and what its events do.
 const char explain_str[] =
