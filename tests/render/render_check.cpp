@@ -11,12 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include "alg.h"
+#include "text.h"
 
 scratch_dir::scratch_dir() {
   char name[] = "/tmp/render_test.XXXXXX";
@@ -44,17 +43,6 @@ std::vector<std::string> scratch_dir::names() const {
   return out;
 }
 
-namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-} // namespace
-
 run_result run(const std::vector<std::string> &argv) {
   scratch_dir io;
   const std::string out = io.file("out"), err = io.file("err");
@@ -75,8 +63,8 @@ run_result run(const std::vector<std::string> &argv) {
   waitpid(pid, &status, 0);
   run_result r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = read_file(out);
+  r.err = read_file(err);
   return r;
 }
 
