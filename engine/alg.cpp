@@ -14,6 +14,7 @@ edge *edges = nullptr;
 double sweep = 0.0;
 node *last_event = nullptr;
 node *retired = nullptr;
+double widest_site_x = 0.0;
 
 node *new_node() {
   node *n = static_cast<node *>(calloc(1, sizeof(node)));
@@ -51,6 +52,22 @@ void front_insert_after(node *n, node *r) {
   r->key = n->key;
   r->subkey = n->subkey;
   tree_link(&pf, n, r, false);
+}
+
+sweep_mark mark_sweep() {
+  return {sweep, last_event && last_event->x == sweep};
+}
+
+void return_to(sweep_mark mark) {
+  if (mark.applied_there) {
+    alg_set_sweep(mark.position);
+    return;
+  }
+  // As a sweep arriving from above would leave it: nothing at the position
+  // itself applied.
+  alg_set_sweep(std::nextafter(mark.position, -HUGE_VAL));
+  sweep = mark.position;
+  recalc();
 }
 
 void front_delete(node *a) {
@@ -92,6 +109,7 @@ void alg_reset() {
   tree_reset(&pf);
   pl = nullptr;
   last_event = nullptr;
+  widest_site_x = 0.0;
   while (retired) {
     node *next = retired->left;
     free(retired);

@@ -10,7 +10,8 @@ extern node *pl, *pf; // front: lowest arc, tree root
 extern edge *edges;   // newest edge
 extern double sweep;
 extern node *last_event;
-extern node *retired; // deleted sites, chained through `left`, freed on reset
+extern node *retired;        // deleted sites, chained through `left`, freed on reset
+extern double widest_site_x; // the largest |x| of any site since the reset
 
 node *new_node();
 void sched_insert(node *n, int pos);
@@ -24,6 +25,27 @@ void front_delete(node *a);
 node *site_at(double x, double y);
 // Puts a site, its key and place set, into the schedule, pending.
 void sched_insert_site(node *site);
+// After a pending site at x has come or gone: places the pending and
+// withdrawn circle events that could sort otherwise against it again, so
+// that the schedule is the one the new site set would have had throughout.
+void place_events_near(double x);
+// How near x such events lie, at most.
+double event_window(double x);
+// Whether events that place_events_near(x) may move lie so near the sweep
+// that they could move behind it; the sweep is then taken back, to
+// before_events_near(x), for the change and brought forward again after it.
+bool circle_events_near_sweep(double x);
+double before_events_near(double x);
+
+// Where the sweep stands, and whether the events exactly there are applied
+// (it arrived forwards) or pending (backwards), to come back to after a
+// change made with the sweep taken back.
+struct sweep_mark {
+  double position;
+  bool applied_there;
+};
+sweep_mark mark_sweep();
+void return_to(sweep_mark mark);
 
 // Starts the edge between the sites of two arcs at the point (ax, ay) where
 // it begins, owned by `owner`. Only exactly level sites get the horizontal
@@ -45,11 +67,11 @@ void breakpoint(const node *n, double &bx, double &by);
 // of its two neighbours (m must have both): schedules an event for m when
 // the sites of m's lower neighbour, m and its upper neighbour converge,
 // unless m's pending event comes no later. Returns 1 when an event was
-// created. The circle is computed from the newcomer's site, then m's, then
-// the other neighbour's: geom_circle3 works relative to its first site, so
-// this order fixes the circle's rounding, and it is the same for site and
-// circle events.
-int circle_candidate(node *m, node *newcomer);
+// created. `maker` is the event being applied. The circle is computed from
+// the newcomer's site, then m's, then the other neighbour's: the
+// computation works relative to its first site, so this order fixes the
+// circle's rounding, and the event keeps the three to compute it alike.
+int circle_candidate(node *m, node *newcomer, node *maker);
 // Bits of a site or circle event's `circmask` while it is applied: the
 // circle events it created for the arcs above and below, and the pending
 // events of its upper and lower arc that it cancelled. (A site node's `flag`

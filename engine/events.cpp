@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "alg_internal.h"
 #include "error.h"
@@ -24,26 +25,28 @@ bool cancel_pending(node *arc) {
   return true;
 }
 
-// Moves the new event c, if need be, so that it sorts against every site as
-// its exact x does: sites the exact x reaches or passes come before it (a
-// site exactly there too: sites go first among equal x), the others after
-// it. Only sites within the rounding error of its x can sort otherwise, and
-// they lie beside it in the schedule.
-void place_among_sites(node *c, const node *p, const node *m, const node *n, double error) {
-  double lowest = sweep, highest = HUGE_VAL;
+// Puts circle event c where it sorts against every site as its exact x
+// does: after the sites that x reaches or passes (a site exactly there too:
+// sites go first among equal x), before the others, and never before the
+// event that scheduled it. `x` is its computed x, at or after that event,
+// and `error` bounds how far it lies from the exact one: only sites that
+// close can sort otherwise, and they lie beside c in the schedule. The
+// result depends on the site set alone, not on when sites came or went.
+void place_among_sites(node *c, double x, double error) {
+  const node *m = c->link;
+  double lowest = c->made_by->x, highest = HUGE_VAL;
   auto judge = [&](const node *s) {
     if (s->type != SITE)
       return;
-    if (pred_event_side(p->x, p->y, m->x, m->y, n->x, n->y, s->x) > 0)
+    if (pred_event_side(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, s->x) > 0)
       highest = std::min(highest, s->x);
     else
       lowest = std::max(lowest, s->x);
   };
-  for (const node *s = c->prev; s && s->x >= c->x - error; s = s->prev)
+  for (const node *s = c->prev; s && s->x >= x - error; s = s->prev)
     judge(s);
-  for (const node *s = c->next; s && s->x <= c->x + error; s = s->next)
+  for (const node *s = c->next; s && s->x <= x + error; s = s->next)
     judge(s);
-  double x = c->x;
   if (x < lowest)
     x = lowest;
   if (x >= highest)
@@ -53,6 +56,16 @@ void place_among_sites(node *c, const node *p, const node *m, const node *n, dou
   sched_delete(c);
   c->key = c->x = x;
   sched_insert(c, 1);
+}
+
+// Places a scheduled circle event again, its circle computed as when it was
+// scheduled, for a site set that has changed near it.
+void place_again(node *c) {
+  const node *m = c->link;
+  double cx, cy, r, x, error;
+  if (pred_circle(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, cx, cy, r, x, error))
+    return;
+  place_among_sites(c, std::max(x, c->made_by->x), error);
 }
 } // namespace
 
@@ -69,7 +82,43 @@ void restore_events_of(int circmask) {
     undelete_circle(node_pop());
 }
 
-int circle_candidate(node *m, node *newcomer) {
+double event_window(double x) {
+  // Twice the widest error bound of an event computed from sites no
+  // farther out than widest_site_x, with room to spare.
+  return 0x1p-32 * (std::fabs(x) + widest_site_x + 1);
+}
+
+double before_events_near(double x) {
+  return std::nextafter(x - 2 * event_window(x), -HUGE_VAL);
+}
+
+// The pending and withdrawn circle events after the last applied event
+// (the ones a site change may move) that lie near x.
+static std::vector<node *> movable_events_near(double x) {
+  std::vector<node *> near;
+  // Circle events exist only while the events that made them are applied.
+  if (!last_event)
+    return near;
+  double window = event_window(x);
+  node *n = last_event->next;
+  if (n && n->x < x - window)
+    n = tree_seek(&es, x - window);
+  for (; n && n->x <= x + window; n = n->next)
+    if (n->type == CIRCLE || n->type == CIRCDEAD)
+      near.push_back(n);
+  return near;
+}
+
+bool circle_events_near_sweep(double x) {
+  return x - sweep <= event_window(x) && !movable_events_near(x).empty();
+}
+
+void place_events_near(double x) {
+  for (node *c : movable_events_near(x))
+    place_again(c);
+}
+
+int circle_candidate(node *m, node *newcomer, node *maker) {
   node *p = m->prev, *n = m->next;
   // The two breakpoints of m converge exactly when p, m, n turn clockwise
   // along the front; they then meet at the sweep or ahead of it.
@@ -80,11 +129,17 @@ int circle_candidate(node *m, node *newcomer) {
   if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
                   error))
     return 0;
-  event_x = std::max(event_x, sweep);
+  event_x = std::max(event_x, maker->x);
   if (m->link && m->link->x <= event_x)
     return 0;
   add_circle(event_x, cy, r, m);
-  place_among_sites(m->link, p, m, n, error);
+  node *c = m->link;
+  c->hix = newcomer->x;
+  c->hiy = newcomer->y;
+  c->lox = other->x;
+  c->loy = other->y;
+  c->made_by = maker;
+  place_among_sites(c, event_x, error);
   return 1;
 }
 } // namespace alg
@@ -160,9 +215,9 @@ int do_circ_enc(node *c) {
   e->x0 = e->x1 = vx;
   e->y0 = e->y1 = vy;
   c->circmask = static_cast<int8_t>(cancel_events_of(l, r));
-  if (r->next && circle_candidate(r, l))
+  if (r->next && circle_candidate(r, l, c))
     c->circmask |= made_upper;
-  if (l->prev && circle_candidate(l, r))
+  if (l->prev && circle_candidate(l, r, c))
     c->circmask |= made_lower;
   delete_circle(c, CIRCDONE);
   node_push(l);

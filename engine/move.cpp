@@ -20,19 +20,23 @@ int alg_move_site(node *site, double x, double y) {
     return -1;
   }
   double position = sweep;
-  // A site ahead of the sweep that stays ahead touches nothing applied. One
-  // that lands exactly on the sweep is applied, as a sweep arriving there
-  // would have it.
-  bool resweep = site->link != nullptr || x <= sweep;
+  // A site ahead of the sweep that stays ahead touches nothing applied,
+  // unless circle events it sorts against lie at the sweep. One that lands
+  // exactly on the sweep is applied, as a sweep arriving there would have it.
+  bool resweep = site->link != nullptr || x <= sweep || circle_events_near_sweep(site->x) ||
+                 circle_events_near_sweep(x);
   if (resweep)
-    // Just before both places, so that the site is pending there and an
-    // event at either place is undone, as a backward sweep to it would.
-    alg_set_sweep(std::nextafter(std::min(site->x, x), -HUGE_VAL));
+    // Before both places and the events near them, so that the site is
+    // pending there and an event at either place is undone, as a backward
+    // sweep to it would.
+    alg_set_sweep(std::min(before_events_near(site->x), before_events_near(x)));
   sched_delete(site);
+  place_events_near(site->x);
   site->key = x;
   site->x = x;
   site->y = y;
   sched_insert_site(site);
+  place_events_near(x);
   if (resweep)
     alg_set_sweep(position);
   return 0;

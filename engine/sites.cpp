@@ -24,6 +24,7 @@ node *site_at(double x, double y) {
 }
 
 void sched_insert_site(node *site) {
+  widest_site_x = std::fmax(widest_site_x, std::fabs(site->x));
   // A site at the position of the last applied event goes after it, so
   // that it is pending like any other site ahead of the sweep.
   if (last_event && last_event->x == site->x)
@@ -161,7 +162,14 @@ int alg_add_site(double x, double y) {
   site->key = x;
   site->x = x;
   site->y = y;
+  sweep_mark mark = mark_sweep();
+  bool step_back = circle_events_near_sweep(x);
+  if (step_back)
+    alg_set_sweep(before_events_near(x));
   sched_insert_site(site);
+  place_events_near(x);
+  if (step_back)
+    return_to(mark);
   return 0;
 }
 
@@ -186,7 +194,14 @@ int alg_delete_site(node *site) {
     error_set("can't delete a site the sweep line has passed");
     return -1;
   }
+  sweep_mark mark = mark_sweep();
+  bool step_back = circle_events_near_sweep(site->x);
+  if (step_back)
+    alg_set_sweep(before_events_near(site->x));
   sched_delete(site);
+  place_events_near(site->x);
+  if (step_back)
+    return_to(mark);
   site->left = retired;
   retired = site;
   return 0;
@@ -224,9 +239,9 @@ int do_site_enc(node *site) {
     split(site, u, w);
   }
   node *below = w->prev, *above = w->next;
-  if (below && below->prev && circle_candidate(below, w))
+  if (below && below->prev && circle_candidate(below, w, site))
     site->circmask |= made_lower;
-  if (above && above->next && circle_candidate(above, w))
+  if (above && above->next && circle_candidate(above, w, site))
     site->circmask |= made_upper;
   return 0;
 }

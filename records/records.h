@@ -42,12 +42,19 @@ struct node {
   // y the centre's y. Arc: its site.
   double x, y;
   // Arc: the upper and the lower end of the part of it in the unit square
-  // at the current sweep; loy == hiy when none of it is. Others: unused.
+  // at the current sweep; loy == hiy when none of it is. Circle event: the
+  // first and the third site of its circle, in the order it was computed
+  // from (the newcomer, the arc's own site, the other neighbour), so that it
+  // can be computed again alike. Site: unused.
   double hix, hiy;
   double lox, loy;
-  // Arc: the edge its upper breakpoint traces (null for the highest arc).
-  // Site and circle event: unused.
-  struct edge *edge;
+  union {
+    // Arc: the edge its upper breakpoint traces (null for the highest arc).
+    // Site: unused.
+    struct edge *edge;
+    // Circle event: the event whose application scheduled it.
+    node *made_by;
+  };
   // Site: its arc while applied, else null. Circle event: the arc it
   // removes, kept after it is applied. Arc: its pending circle event or null.
   node *link;

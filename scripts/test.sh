@@ -30,10 +30,20 @@ step "fuzz each target for ${fuzz_seconds} s"
 cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DQUOREL_FUZZ=ON -DQUOREL_BENCH=OFF -DQUOREL_TESTS=ON
 cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_targets
+(cd "$root/build-fuzz" && ctest --output-on-failure -R _regressions)
 for target in "$root"/build-fuzz/tests/fuzz/*_fuzz; do
   corpus=$(mktemp -d)
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  log=$(mktemp)
+  # A failure keeps the input under build-fuzz/, to be added to the
+  # target's regressions.
+  if ! "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    -artifact_prefix="$root/build-fuzz/" "$corpus" >"$log" 2>&1; then
+    grep -v '^#' "$log" | tail -n 80
+    echo "$(basename "$target") failed; its input is in build-fuzz/ (crash-*)" >&2
+    exit 1
+  fi
+  tail -n 3 "$log"
+  rm -rf "$corpus" "$log"
 done
 
 step "all tests passed"

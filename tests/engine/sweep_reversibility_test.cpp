@@ -7,6 +7,9 @@
 #include <cmath>
 #include <random>
 
+#include "alg_internal.h"
+#include "predicates.h"
+#include "record_lists.h"
 #include "sweep_support.h"
 
 namespace {
@@ -91,6 +94,91 @@ TEST(SweepReversibility, DegenerateFamiliesOnRandomWalks) {
   for (const auto &family : degenerate_families()) {
     SCOPED_TRACE(family.first);
     expect_reversible(family.second, 40, seed++);
+  }
+  alg_reset();
+}
+
+// A circle event whose computed x rounds to the x of sites that come later,
+// while its exact x lies just before them: it must sort before them as it
+// would had they been there from the start, whether they come ahead of the
+// sweep or at it (a case the sweep fuzzer found).
+TEST(SweepReversibility, SitesComingAtAnEventsRoundedXKeepAFreshSchedule) {
+  const std::vector<point> sites{{0, 0.1},
+                                 {0.1, -0.0},
+                                 {4.9406564584124654e-324, 0.25},
+                                 {0.33102464332036319, -0.0},
+                                 {0.10000000000000002, 0.875}};
+  const double x = 0.46002951378107693; // the event's x, rounded up
+  auto add_late = [&] {
+    ASSERT_EQ(alg_add_site(x, 0.5), 0);
+    ASSERT_EQ(alg_add_site(x, -0.0), 0);
+  };
+  auto expect_fresh = [](double position, bool forwards) {
+    std::vector<std::string> state = engine_state();
+    EXPECT_EQ(state_difference(state, fresh_state(sites_for_replay(), position, forwards)), "")
+        << "at " << position << (forwards ? " forwards" : " backwards");
+    alg_set_sweep(-1.0);
+    alg_set_sweep(position);
+  };
+
+  // Ahead of the sweep, after the event was scheduled.
+  load_sites(sites);
+  alg_set_sweep(0.4);
+  add_late();
+  alg_set_sweep(2.0);
+  expect_fresh(2.0, true);
+  alg_set_sweep(0.4);
+  expect_fresh(0.4, true);
+
+  // At the sweep, which stands at the event's rounded x.
+  load_sites(sites);
+  alg_set_sweep(2.0);
+  alg_set_sweep(x);
+  add_late();
+  alg_set_sweep(2.0);
+  expect_fresh(2.0, true);
+  alg_reset();
+}
+
+// The same for a site that comes and goes while the event is pending, with
+// three sites whose event's computed x lies past its exact x, and a fourth
+// site exactly at the computed x.
+TEST(SweepReversibility, ASiteComingAndGoingAtAnEventsRoundedXKeepsAFreshSchedule) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<point> triple;
+  double event_x = 0;
+  for (int tries = 0; tries < 1000 && triple.empty(); tries++) {
+    std::vector<point> t{
+        {0.1 * unit(rng), unit(rng)}, {0.3 * unit(rng), unit(rng)}, {0.5, unit(rng)}};
+    double cx, cy, r, error;
+    if (pred_orientation(t[0].first, t[0].second, t[1].first, t[1].second, t[2].first,
+                         t[2].second) != 0 &&
+        pred_circle(t[0].first, t[0].second, t[1].first, t[1].second, t[2].first, t[2].second, cx,
+                    cy, r, event_x, error) == 0 &&
+        event_x > 0.5 && event_x < 1 &&
+        pred_event_side(t[0].first, t[0].second, t[1].first, t[1].second, t[2].first, t[2].second,
+                        event_x) > 0)
+      triple = t;
+  }
+  ASSERT_FALSE(triple.empty());
+  std::vector<point> with_site = triple;
+  with_site.emplace_back(event_x, 2.0);
+  double pending = (0.5 + event_x) / 2;
+
+  for (bool start_with_site : {false, true}) {
+    SCOPED_TRACE(start_with_site ? "the site goes" : "the site comes");
+    load_sites(start_with_site ? with_site : triple);
+    alg_set_sweep(pending);
+    ASSERT_FALSE(schedule_nodes_of(CIRCLE).empty());
+    if (start_with_site)
+      ASSERT_EQ(alg_delete_site(alg::site_at(event_x, 2.0)), 0);
+    else
+      ASSERT_EQ(alg_add_site(event_x, 2.0), 0);
+    std::vector<std::string> state = engine_state();
+    EXPECT_EQ(
+        state_difference(state, fresh_state(start_with_site ? triple : with_site, pending, true)),
+        "");
   }
   alg_reset();
 }

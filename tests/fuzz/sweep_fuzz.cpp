@@ -142,16 +142,6 @@ void check_structure() {
   }
 }
 
-// Sites in an order that re-adding reproduces the schedule: newest first
-// among equal x, so the reverse of the list.
-std::vector<point> sites_for_replay() {
-  std::vector<point> sites;
-  for (node *n = alg_get_sched(); n; n = n->next)
-    if (n->type == SITE)
-      sites.emplace_back(n->x, n->y);
-  return std::vector<point>(sites.rbegin(), sites.rend());
-}
-
 // Compares the state with a fresh engine's, which it leaves behind.
 void check_replay(bool forwards) {
   std::vector<std::string> got = engine_state();
@@ -263,8 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (x < 0 || x > 1)
         break;
       double y = coordinate(in, op >> 4, seen);
-      // Put behind a circle event of its x: an order no fresh engine makes.
-      for (node *n = alg_get_last_event(); n && n->x == x; n = n->prev)
+      // Put behind an applied circle event that lies so near that the
+      // site could sort before it, had it been there: an order no fresh
+      // engine makes.
+      for (node *n = alg_get_last_event(); n && n->x >= x - alg::event_window(x); n = n->prev)
         replayable &= n->type == SITE;
       record({step::add, x, y, 0});
       site_at_sweep |= x == alg_get_sweep();

@@ -261,6 +261,14 @@ std::vector<double> event_positions() {
   return xs;
 }
 
+std::vector<point> sites_for_replay() {
+  std::vector<point> sites;
+  for (node *n = alg_get_sched(); n; n = n->next)
+    if (n->type == SITE)
+      sites.emplace_back(n->x, n->y);
+  return std::vector<point>(sites.rbegin(), sites.rend());
+}
+
 std::vector<std::string> fresh_state(const std::vector<point> &sites, double position,
                                      bool forwards) {
   load_sites(sites);

@@ -85,6 +85,10 @@ std::string state_difference(const std::vector<std::string> &got,
 // circle event ever scheduled), sorted; leaves the engine swept to the end.
 std::vector<double> event_positions();
 
+// The engine's sites in an order that re-adding reproduces the schedule:
+// newest first among equal x, so the reverse of the schedule's order.
+std::vector<point> sites_for_replay();
+
 // The state reached by resetting, re-adding the sites and moving to the
 // position from below (forwards) or from beyond every event (backwards).
 std::vector<std::string> fresh_state(const std::vector<point> &sites, double position,
