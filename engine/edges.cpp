@@ -1,5 +1,6 @@
 // The Voronoi edge list: newest first, and used as a stack, since events are
 // undone in the reverse order of their application.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +19,16 @@ void start_edge(const node *lower, const node *upper, double ax, double ay, node
   } else {
     double a, b, c;
     geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
-    add_edge(LSLOPE, ax, ay, c, owner);
+    if (std::isfinite(ax) && std::isfinite(ay)) {
+      add_edge(LSLOPE, ax, ay, c, owner);
+    } else {
+      // A start beyond the doubles' range (sites a few ulps apart in x):
+      // the line keeps the sites' midpoint, the edge its start.
+      add_edge(LSLOPE, a, b, c, owner);
+      edge *e = owner->edge;
+      e->x0 = e->x1 = ax;
+      e->y0 = e->y1 = ay;
+    }
   }
   keep_sites(owner, lower, upper);
 }

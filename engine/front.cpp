@@ -1,5 +1,6 @@
 // Front recomputation: breakpoints, keys, traced edge ends and the visible
 // part of every arc at the current sweep position.
+#include <algorithm>
 #include <cmath>
 
 #include "alg_internal.h"
@@ -33,11 +34,20 @@ void traced_end_position(const edge *e, double bx, double by, double &ex, double
   ey = e->b;
   if (!std::isfinite(bx) || !std::isfinite(by))
     return;
+  // A level edge that starts at an infinity (its vertex lies beyond the
+  // doubles' range) is clipped from a point of its line just outside the
+  // square on that side instead.
+  auto finite_start = [](double start, double b) {
+    if (std::isfinite(start))
+      return start;
+    return start < 0 ? std::min(b, 0.0) - 1 : std::max(b, 1.0) + 1;
+  };
+  double sx = finite_start(e->a, bx), sy = finite_start(e->b, by);
   double t0, t1;
-  if (!geom_clip_segment(square_open_right, e->a, e->b, bx, by, t0, t1))
+  if (!geom_clip_segment(square_open_right, sx, sy, bx, by, t0, t1))
     return;
-  ex = e->a + t1 * (bx - e->a);
-  ey = e->b + t1 * (by - e->b);
+  ex = sx + t1 * (bx - sx);
+  ey = sy + t1 * (by - sy);
 }
 
 // Stores the traced end for the breakpoint (bx, by) in the end of the

@@ -199,6 +199,18 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
   return decide(PRED_EVENT, event_side_of(), x1, y1, x2, y2, x3, y3, s);
 }
 
+namespace {
+// A rational as a double (truncated), or an infinity beyond the doubles'
+// range (mpq_get_d leaves that case to the system).
+double rounded(const mpq_class &q) {
+  long bits = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
+              static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2));
+  if (bits > 1100)
+    return sgn(q) * HUGE_VAL;
+  return q.get_d();
+}
+} // namespace
+
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
                 double &cy, double &r, double &event_x, double &event_error) {
   pred_counts[PRED_CIRCLE].calls++;
@@ -213,22 +225,30 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
   bool accurate = std::isfinite(larger) && error_bound(f.d) <= enough * std::fabs(d) &&
                   error_bound(f.nx) <= enough * larger &&
                   error_bound(f.ny) <= enough * std::fabs(ny);
-  if (!accurate) {
+  double ux, uy;
+  if (accurate) {
+    ux = nx / (2 * d);
+    uy = ny / (2 * d);
+  } else {
     pred_counts[PRED_CIRCLE].exact++;
     circle_terms<mpq_class> q = circle_of(mpq_class(x1), mpq_class(y1), mpq_class(x2),
                                           mpq_class(y2), mpq_class(x3), mpq_class(y3));
     if (sgn(q.d) == 0)
       return -1;
-    nx = q.nx.get_d();
-    ny = q.ny.get_d();
-    d = q.d.get_d();
+    // The quotients rounded once: their terms alone may lie below the
+    // doubles' precision (sites a few ulps apart) while the centre's
+    // offset does not.
+    mpq_class twice_d = 2 * q.d;
+    ux = rounded(q.nx / twice_d);
+    uy = rounded(q.ny / twice_d);
   }
-  double ux = nx / (2 * d), uy = ny / (2 * d);
   double radius = std::hypot(ux, uy);
-  if (!std::isfinite(radius))
-    return -1;
-  // cx + r = x1 + ux + r; for a centre left of p1, ux + r = uy^2 / (r - ux).
+  // cx + r = x1 + ux + r; for a centre left of p1, ux + r = uy^2 / (r - ux),
+  // which stays finite (near 0) for a centre beyond the doubles' range. A
+  // rightmost point beyond that range is never reached: no event.
   double reach = ux >= 0 ? ux + radius : uy * uy / (radius - ux);
+  if (!std::isfinite(reach))
+    return -1;
   cx = x1 + ux;
   cy = y1 + uy;
   r = radius;

@@ -189,6 +189,35 @@ TEST(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
   expect_exact_vertices({{0.5, 0.2}, {0.5, 0.5}, {0.49999999999999994, 0.8}});
 }
 
+// Sites a denormal apart in x: the circle of the arc squeezed between two
+// of them has its centre beyond the doubles' range, yet its event is real
+// and comes at once. Missing it left the front out of order, so that where
+// a later site landed depended on the shape of the tree.
+TEST(SweepExact, ArcBetweenSitesADenormalApartVanishes) {
+  const double tiny = 4.9406564584124654e-324;
+  load_sites({{0, 0.95941176470588241}, {tiny, 0}, {tiny, 0.8}, {0.5, 0.875}});
+  for (double position : {tiny, 0.1, 0.4125, 0.6}) {
+    alg_set_sweep(position);
+    // Every height lies above the breakpoints of some first arcs and below
+    // the rest.
+    for (double y : {0.05, 0.2, 0.45, 0.6, 0.85, 0.9}) {
+      int last = 1;
+      for (const node *a = alg_get_pfront(); a && a->next; a = a->next) {
+        int side = pred_breakpoint_side(a->x, a->y, a->next->x, a->next->y, position, y);
+        EXPECT_LE(side, last) << "sweep " << position << ", height " << y
+                              << ": the front is out of order at the arc of (" << a->x << ", "
+                              << a->y << ")";
+        last = side;
+      }
+    }
+    // Edges that start beyond the doubles' range start at an infinity.
+    for (const edge *e = alg_get_edges(); e; e = e->next)
+      for (double v : {e->x0, e->y0, e->x1, e->y1, e->a, e->b})
+        EXPECT_FALSE(std::isnan(v)) << "sweep " << position << ": an edge end is not a number";
+  }
+  alg_reset();
+}
+
 // A pair a millionth apart, kept as two sites, with a far third site: their
 // circle is huge but its vertex (0.3, 0.3) is real.
 TEST(SweepExact, NearDuplicatePairKeepsItsVertex) {
