@@ -1,5 +1,6 @@
 // Turns bytes into a site set in the unit square (grid values, duplicates
-// and near-duplicates likely) and a run of sweep moves with
+// and near-duplicates likely; built with SWEEP_FUZZ_FAMILIES, the families
+// that floating point gets wrong) and a run of sweep moves with
 // sites added and deleted in between, and checks the engine's invariants
 // after every step: list and tree order of the schedule and the front, edges
 // and their reference counts, the links between arcs and circle events, the
@@ -68,6 +69,51 @@ double coordinate(bytes &in, int mode, std::vector<double> &seen) {
   seen.push_back(v);
   return v;
 }
+
+#ifdef SWEEP_FUZZ_FAMILIES
+// Sites of the families that floating point gets wrong: columns and grids
+// jittered in x by one ulp up to 1e-5, points on circles made with cos and
+// sin (with or without the centre), and values typed to six decimals.
+point family_site(bytes &in, std::vector<double> &seen) {
+  uint8_t kind = in.next();
+  uint8_t a = in.next(), b = in.next();
+  double x, y;
+  switch (kind % 4) {
+  case 0: { // a column or grid, jittered
+    static const double jitters[] = {0, 1e-15, 1e-12, 1e-9, 1e-6, 1e-5};
+    x = (a % 5) / 4.0;
+    y = (b % 9) / 8.0;
+    int steps = static_cast<int>(in.next() % 5) - 2;
+    uint8_t j = (kind >> 2) % 7;
+    x = j == 6 ? std::nextafter(x, steps > 0 ? 2.0 : -1.0) : x + steps * jitters[j];
+    break;
+  }
+  case 1: { // on a circle, or its centre
+    double r = 0.05 + 0.45 * ((kind >> 2) % 8) / 7.0;
+    int n = 3 + (kind >> 5) * 7;
+    if (a == 255) {
+      x = y = 0.5;
+    } else {
+      double angle = 2 * M_PI * (a % n) / n + (b % 4) * 0.1;
+      x = 0.5 + r * std::cos(angle);
+      y = 0.5 + r * std::sin(angle);
+    }
+    break;
+  }
+  case 2: // typed to six decimals
+    x = std::round(in.word() / 65535.0 * 1e6) / 1e6;
+    y = std::round((a << 8 | b) / 65535.0 * 1e6) / 1e6;
+    break;
+  default: // a near-duplicate of a site seen before
+    x = seen.empty() ? 0.5 : seen[a % seen.size()];
+    y = seen.empty() ? 0.5 : seen[b % seen.size()];
+    x += (static_cast<int>(in.next()) - 128) * 1e-8;
+  }
+  seen.push_back(x);
+  seen.push_back(y);
+  return {std::fmax(0.0, x), y};
+}
+#endif
 
 void check_order(const node *root, const node *head, const char *which) {
   std::string fault = tree_order_fault(root, head);
@@ -219,9 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   };
   int count = in.next() % 48;
   for (int i = 0; i < count; i++) {
+#ifdef SWEEP_FUZZ_FAMILIES
+    point p = family_site(in, seen);
+    record({step::add, p.first, p.second, 0});
+#else
     int mode = in.next();
     double x = std::fmax(0.0, coordinate(in, mode, seen));
     record({step::add, x, coordinate(in, mode >> 2, seen), 0});
+#endif
   }
   check_structure();
 
