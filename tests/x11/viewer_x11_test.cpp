@@ -842,7 +842,8 @@ TEST_F(Viewer, EndShowsTheFinishedDiagramBeyondTheSquare) {
 }
 
 TEST_F(Viewer, PlayMovesTheSweepAndStopsAtTheEnd) {
-  start({"-xrm", "*playSeconds: 2"});
+  // Slow enough that a screenshot catches it on its way on a loaded machine.
+  start({"-xrm", "*playSeconds: 6"});
   const int play_width = button_width(play_button);
   write("three.txt", three);
   load("three.txt");
