@@ -75,6 +75,13 @@ void BM_BoostCircle(benchmark::State &state) {
   construct_with_boost(state, circle_for(state));
 }
 
+// The heap in use, blocks malloc mapped on their own included (the record
+// pools' large blocks may be).
+size_t heap_in_use() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // One full sweep, and what it holds at the end (the peak: a forward sweep
 // frees nothing): the heap in use per site, and the records behind it.
 void BM_MemoryOfAFullSweep(benchmark::State &state) {
@@ -82,11 +89,11 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
   double sites_count = static_cast<double>(sites.size());
   for (auto _ : state) {
     alg_reset();
-    size_t before = mallinfo2().uordblks;
+    size_t before = heap_in_use();
     for (const point &p : sites)
       alg_add_site(p.first, p.second);
     sweep_to_end();
-    size_t after = mallinfo2().uordblks;
+    size_t after = heap_in_use();
     double schedule = 0, circles = 0, removed = 0, arcs = 0, edges = 0;
     for (node *n = alg_get_sched(); n; n = n->next) {
       schedule++;

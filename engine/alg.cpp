@@ -4,6 +4,7 @@
 
 #include "alg_internal.h"
 #include "error.h"
+#include "pool.h"
 #include "stk.h"
 #include "tree.h"
 
@@ -13,14 +14,19 @@ node *pl = nullptr, *pf = nullptr;
 edge *edges = nullptr;
 double sweep = 0.0;
 node *last_event = nullptr;
-node *retired = nullptr;
+node *newest_site = nullptr;
 double widest_site_x = 0.0;
 
+namespace {
+record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0};
+}
+
 node *new_node() {
-  node *n = static_cast<node *>(calloc(1, sizeof(node)));
-  if (!n)
-    error_fatal("malloc returned zero");
-  return n;
+  return static_cast<node *>(pool_take(node_pool));
+}
+
+void free_node(node *n) {
+  pool_give(node_pool, n);
 }
 
 // The schedule's keys never change in place, so checking a changed record
@@ -98,22 +104,16 @@ node *alg_get_last_event() {
 void alg_reset() {
   error_clear();
   sweep = 0.0;
-  // Arcs taken out by applied circle events hang only off their events.
-  for (node *n = el; n; n = n->next)
-    if (n->type == CIRCDONE && n->link) {
-      free(n->link);
-      n->link = nullptr;
-    }
-  tree_reset(&es);
-  el = nullptr;
-  tree_reset(&pf);
-  pl = nullptr;
+  // Arcs and circle events, those taken out by applied events included, go
+  // with their pool; sites one by one.
+  es = el = pf = pl = nullptr;
+  pool_release(node_pool);
   last_event = nullptr;
   widest_site_x = 0.0;
-  while (retired) {
-    node *next = retired->left;
-    free(retired);
-    retired = next;
+  while (newest_site) {
+    node *older = newest_site->older_site;
+    free(newest_site);
+    newest_site = older;
   }
   reset_edges();
   stk_reset();

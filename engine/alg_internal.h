@@ -10,10 +10,13 @@ extern node *pl, *pf; // front: lowest arc, tree root
 extern edge *edges;   // newest edge
 extern double sweep;
 extern node *last_event;
-extern node *retired;        // deleted sites, chained through `left`, freed on reset
+extern node *newest_site;    // every site since the reset, chained through older_site
 extern double widest_site_x; // the largest |x| of any site since the reset
 
+// Arcs and circle events come from a pool and go back to it; sites are
+// allocated one by one (alg_add_site).
 node *new_node();
+void free_node(node *n);
 void sched_insert(node *n, int pos);
 void sched_delete(node *n);
 void front_insert_before(node *n, node *r);

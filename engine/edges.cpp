@@ -7,8 +7,13 @@
 #include "alg_internal.h"
 #include "error.h"
 #include "geom.h"
+#include "pool.h"
 
 using alg::edges;
+
+namespace {
+record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0};
+}
 
 namespace alg {
 void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
@@ -43,9 +48,7 @@ void keep_sites(node *owner, const node *lower, const node *upper) {
 } // namespace alg
 
 int add_edge(int kind, double a, double b, double c, node *arc) {
-  edge *e = static_cast<edge *>(calloc(1, sizeof(edge)));
-  if (!e)
-    error_fatal("malloc returned zero");
+  edge *e = static_cast<edge *>(pool_take(edge_pool));
   e->kind = static_cast<int16_t>(kind);
   e->a = a;
   e->b = b;
@@ -55,7 +58,7 @@ int add_edge(int kind, double a, double b, double c, node *arc) {
   if (arc->edge) {
     warn("  add_edge: 0x%016lx already has an edge\n",
          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(arc)));
-    free(e);
+    pool_give(edge_pool, e);
     abort();
   }
   arc->edge = e;
@@ -74,17 +77,14 @@ void unadd_edge(node *arc) {
       abort();
     }
     edges = e->next;
-    free(e);
+    pool_give(edge_pool, e);
   }
   arc->edge = nullptr;
 }
 
 void reset_edges() {
-  while (edges) {
-    edge *next = edges->next;
-    free(edges);
-    edges = next;
-  }
+  edges = nullptr;
+  pool_release(edge_pool);
 }
 
 void print_edges() {

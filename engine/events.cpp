@@ -175,7 +175,7 @@ int unadd_circle(node *c) {
   } else {
     c->link->link = nullptr;
   }
-  free(c);
+  free_node(c);
   return 0;
 }
 

@@ -138,7 +138,7 @@ void split(node *site, node *u, node *w) {
 
 void remove_arc(node *a) {
   front_delete(a);
-  free(a);
+  free_node(a);
 }
 } // namespace
 
@@ -158,6 +158,8 @@ int alg_add_site(double x, double y) {
     error_set("malloc returned zero");
     return -1;
   }
+  site->older_site = newest_site;
+  newest_site = site;
   site->type = SITE;
   site->key = x;
   site->x = x;
@@ -202,8 +204,6 @@ int alg_delete_site(node *site) {
   place_events_near(site->x);
   if (step_back)
     return_to(mark);
-  site->left = retired;
-  retired = site;
   return 0;
 }
 

@@ -30,12 +30,12 @@ struct node {
   // pending events it cancelled (bits made_upper, made_lower,
   // cancelled_upper, cancelled_lower, engine/alg_internal.h). Arc: unused.
   int8_t circmask;
+  // All: tie-break among equal keys, kept by the tree.
+  int32_t subkey;
   // Site: its x, exactly. Circle event: its position (centre x plus radius),
   // exactly. Arc: the y of its upper breakpoint, quantised (tree_quantise);
   // the highest arc keeps top_arc_key unless the arc below reaches it.
   double key;
-  // All: tie-break among equal keys, kept by the tree.
-  int32_t subkey;
   // Circle event: the circle's radius. Site and arc: unused.
   double radius;
   // Site: the site. Circle event: x its position (centre x plus radius),
@@ -50,16 +50,17 @@ struct node {
   double lox, loy;
   union {
     // Arc: the edge its upper breakpoint traces (null for the highest arc).
-    // Site: unused.
     struct edge *edge;
     // Circle event: the event whose application scheduled it.
     node *made_by;
+    // Site: the site made before it since the reset, deleted or not, so
+    // that the reset frees every one.
+    node *older_site;
   };
   // Site: its arc while applied, else null. Circle event: the arc it
   // removes, kept after it is applied. Arc: its pending circle event or null.
   node *link;
-  // All: tree children. A deleted site, kept until the reset, is chained
-  // to the next one through `left`.
+  // All: tree children.
   node *left, *right;
   // All: tree parent, null at the root.
   node *up;

@@ -1,0 +1,94 @@
+// Record pools (see pool.h). Under AddressSanitizer the records given back
+// and the unused rest of a block are poisoned, so that a use after an undo
+// gave a record back is still reported.
+#include "pool.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "error.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOREL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOREL_POOL_ASAN 1
+#endif
+#endif
+
+#ifdef QUOREL_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+// Blocks double from a few hundred records, so a small diagram stays small,
+// up to a size where the block's own cost no longer matters.
+const size_t first_block_records = 256;
+const size_t largest_block_records = 16384;
+// Each block starts with the previous block and its own size, padded so
+// that the records are as aligned as malloc's.
+struct block_start {
+  void *previous;
+  size_t bytes;
+};
+const size_t block_header = sizeof(block_start) > alignof(std::max_align_t)
+                                ? sizeof(block_start)
+                                : alignof(std::max_align_t);
+
+void grow(record_pool &pool) {
+  size_t records = pool.block_records ? pool.block_records * 2 : first_block_records;
+  if (records > largest_block_records)
+    records = largest_block_records;
+  size_t bytes = block_header + records * pool.record_size;
+  char *block = static_cast<char *>(malloc(bytes));
+  if (!block)
+    error_fatal("malloc returned zero");
+  *reinterpret_cast<block_start *>(block) = {pool.blocks, bytes};
+  pool.blocks = block;
+  pool.block_records = records;
+  pool.cursor = block + block_header;
+  pool.end = pool.cursor + records * pool.record_size;
+  POISON(pool.cursor, records * pool.record_size);
+}
+} // namespace
+
+void *pool_take(record_pool &pool) {
+  void *record;
+  if (pool.free_list) {
+    record = pool.free_list;
+    UNPOISON(record, pool.record_size);
+    pool.free_list = *static_cast<void **>(record);
+  } else {
+    if (pool.cursor == pool.end)
+      grow(pool);
+    record = pool.cursor;
+    pool.cursor += pool.record_size;
+    UNPOISON(record, pool.record_size);
+  }
+  memset(record, 0, pool.record_size);
+  return record;
+}
+
+void pool_give(record_pool &pool, void *record) {
+  *static_cast<void **>(record) = pool.free_list;
+  pool.free_list = record;
+  POISON(record, pool.record_size);
+}
+
+void pool_release(record_pool &pool) {
+  while (pool.blocks) {
+    char *block = static_cast<char *>(pool.blocks);
+    block_start start = *reinterpret_cast<block_start *>(block);
+    pool.blocks = start.previous;
+    UNPOISON(block, start.bytes);
+    free(block);
+  }
+  pool.free_list = nullptr;
+  pool.cursor = pool.end = nullptr;
+  pool.block_records = 0;
+}

@@ -1,0 +1,21 @@
+// Pools for the records the sweep makes and undoes by the million (arcs,
+// circle events, edges): taken from large blocks instead of one allocation
+// each, reused through a free list when an undo gives them back, and all
+// released at once by the reset.
+#pragma once
+
+#include <cstddef>
+
+struct record_pool {
+  size_t record_size;
+  void *free_list;    // records given back, chained through their first bytes
+  char *cursor, *end; // the unused rest of the newest block
+  void *blocks;       // the newest block; each starts with the previous one
+  size_t block_records;
+};
+
+// A zeroed record; fatal when no memory is left.
+void *pool_take(record_pool &pool);
+void pool_give(record_pool &pool, void *record);
+// Frees every block: every record taken since the last release goes.
+void pool_release(record_pool &pool);
