@@ -4,7 +4,9 @@
 #include <X11/Xaw/Dialog.h>
 
 #include <cstdio>
+#include <vector>
 
+#include "alg.h"
 #include "error.h"
 #include "quorel_state.h"
 #include "render.h"
@@ -31,6 +33,7 @@ render_colors window_colors() {
   c.sweep = color_of(colormap, appResources.sweep);
   c.point = color_of(colormap, appResources.point);
   c.event = color_of(colormap, appResources.event);
+  c.delaunay = color_of(colormap, appResources.delaunay);
   return c;
 }
 
@@ -44,6 +47,7 @@ render_options view_options() {
   o.front = draw_pfront != 0;
   o.circles = draw_circles != 0;
   o.queue = draw_queue != 0;
+  o.delaunay = draw_delaunay != 0;
   o.thick = thick_lines != 0;
   // The window always shows the event just applied.
   o.highlight = true;
@@ -51,10 +55,26 @@ render_options view_options() {
   return o;
 }
 
+// The Delaunay dual as the window draws it: for each Voronoi edge traced so
+// far, the segment between its two sites.
+std::vector<render_segment> dual_of_edges() {
+  std::vector<render_segment> dual;
+  for (const edge *e = alg_get_edges(); e; e = e->next) {
+    render_segment s;
+    alg_edge_dual(e, &s.x0, &s.y0, &s.x1, &s.y1);
+    dual.push_back(s);
+  }
+  return dual;
+}
+
 } // namespace
 
 int export_view(const char *name) {
-  const render_options o = view_options();
+  render_options o = view_options();
+  const std::vector<render_segment> dual =
+      o.delaunay ? dual_of_edges() : std::vector<render_segment>();
+  o.dual = dual.data();
+  o.dual_count = dual.size();
   if (render_write(name, o) != 0) {
     error_set("%s", render_failure());
     status_message(error_get());

@@ -1212,9 +1212,19 @@ TEST_F(Viewer, DelaunayEntryDrawsTheDualInMagentaAndTakesItAway) {
   image on = wait_for(
       simple, [](const image &i) { return i.count(magenta) > 300; }, "the dual");
   EXPECT_GE(on.count(magenta, 143, 95, 146, 98), 2);
+  // Export writes what the window shows, the dual with it: its smoothed
+  // magenta lines, beyond the event's Magenta3 that both files have.
+  auto exported_magenta = [&](const std::string &name) {
+    keys("ctrl+e");
+    answer_dialog(name);
+    EXPECT_TRUE(wait_until([&] { return access((dir + "/" + name).c_str(), R_OK) == 0; }));
+    return count_near(read_picture(dir + "/" + name), magenta, 100);
+  };
+  const int with_dual = exported_magenta("dual.png");
   choose(view_button, 5, 6);
   wait_for(
       simple, [](const image &i) { return i.count(magenta) == 0; }, "the dual gone");
+  EXPECT_GT(with_dual, exported_magenta("no-dual.png") + 100);
 }
 
 // Each kind of change to the site set is undone by Ctrl-z and redone by
