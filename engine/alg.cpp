@@ -16,6 +16,7 @@ double sweep = 0.0;
 node *last_event = nullptr;
 node *newest_site = nullptr;
 double widest_site_x = 0.0;
+long sched_size = 0;
 
 namespace {
 record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0};
@@ -32,7 +33,7 @@ void free_node(node *n) {
 // The schedule's keys never change in place, so checking a changed record
 // against its neighbours finds any disorder the whole walk would.
 void sched_insert(node *n, int pos) {
-  tree_insert_exact(&es, n, pos, tree_check::neighbours);
+  tree_insert_leaf(&es, n, pos, tree_depth_limit(++sched_size), last_event);
   if (!n->prev)
     el = n;
 }
@@ -40,7 +41,12 @@ void sched_insert(node *n, int pos) {
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;
-  tree_delete(&es, n, tree_check::neighbours);
+  tree_remove(&es, n);
+  sched_size--;
+}
+
+node *sched_seek(double key) {
+  return tree_seek_leaf(&es, key, tree_depth_limit(sched_size));
 }
 
 // The front's keys are written once per requested position, for drawing
@@ -107,6 +113,7 @@ void alg_reset() {
   // Arcs and circle events, those taken out by applied events included, go
   // with their pool; sites one by one.
   es = el = pf = pl = nullptr;
+  sched_size = 0;
   pool_release(node_pool);
   last_event = nullptr;
   widest_site_x = 0.0;

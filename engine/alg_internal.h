@@ -19,6 +19,9 @@ node *new_node();
 void free_node(node *n);
 void sched_insert(node *n, int pos);
 void sched_delete(node *n);
+extern long sched_size; // records in the schedule
+// The first record of the schedule whose key is at least key, or null.
+node *sched_seek(double key);
 void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);
 void front_delete(node *a);

@@ -102,7 +102,7 @@ static std::vector<node *> movable_events_near(double x) {
   double window = event_window(x);
   node *n = last_event->next;
   if (n && n->x < x - window)
-    n = tree_seek(&es, x - window);
+    n = sched_seek(x - window);
   for (; n && n->x <= x + window; n = n->next)
     if (n->type == CIRCLE || n->type == CIRCDEAD)
       near.push_back(n);

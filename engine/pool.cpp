@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "error.h"
 
@@ -26,10 +27,14 @@
 #endif
 
 namespace {
-// Blocks double from a few hundred records, so a small diagram stays small,
-// up to a size where the block's own cost no longer matters.
-const size_t first_block_records = 256;
-const size_t largest_block_records = 16384;
+// Blocks double from 32 kB, so a small diagram stays small, up to 4 MB.
+// Blocks of 2 MB and more are aligned to and ask for the processor's large
+// pages: a full sweep touches its records all over memory, and a page
+// table entry (and a page fault) per 2 MB instead of per 4 kB saves a good
+// part of its time.
+const size_t first_block_bytes = size_t(1) << 15;
+const size_t largest_block_bytes = size_t(1) << 22;
+const size_t large_page = size_t(1) << 21;
 // Each block starts with the previous block and its own size, padded so
 // that the records are as aligned as malloc's.
 struct block_start {
@@ -41,17 +46,26 @@ const size_t block_header = sizeof(block_start) > alignof(std::max_align_t)
                                 : alignof(std::max_align_t);
 
 void grow(record_pool &pool) {
-  size_t records = pool.block_records ? pool.block_records * 2 : first_block_records;
-  if (records > largest_block_records)
-    records = largest_block_records;
-  size_t bytes = block_header + records * pool.record_size;
-  char *block = static_cast<char *>(malloc(bytes));
+  size_t bytes = pool.block_bytes ? pool.block_bytes * 2 : first_block_bytes;
+  if (bytes > largest_block_bytes)
+    bytes = largest_block_bytes;
+  char *block;
+  if (bytes >= large_page) {
+    block = static_cast<char *>(aligned_alloc(large_page, bytes));
+#ifdef MADV_HUGEPAGE
+    if (block)
+      madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    block = static_cast<char *>(malloc(bytes));
+  }
   if (!block)
     error_fatal("malloc returned zero");
   *reinterpret_cast<block_start *>(block) = {pool.blocks, bytes};
   pool.blocks = block;
-  pool.block_records = records;
+  pool.block_bytes = bytes;
   pool.cursor = block + block_header;
+  size_t records = (bytes - block_header) / pool.record_size;
   pool.end = pool.cursor + records * pool.record_size;
   POISON(pool.cursor, records * pool.record_size);
 }
@@ -90,5 +104,5 @@ void pool_release(record_pool &pool) {
   }
   pool.free_list = nullptr;
   pool.cursor = pool.end = nullptr;
-  pool.block_records = 0;
+  pool.block_bytes = 0;
 }

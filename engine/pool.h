@@ -11,7 +11,7 @@ struct record_pool {
   void *free_list;    // records given back, chained through their first bytes
   char *cursor, *end; // the unused rest of the newest block
   void *blocks;       // the newest block; each starts with the previous one
-  size_t block_records;
+  size_t block_bytes; // of the newest block
 };
 
 // A zeroed record; fatal when no memory is left.

@@ -16,7 +16,7 @@ using namespace alg;
 namespace alg {
 node *site_at(double x, double y) {
   double step = tree_quantise(x);
-  for (node *n = tree_seek(&es, x - key_search_window); n && n->key <= x + key_search_window;
+  for (node *n = sched_seek(x - key_search_window); n && n->key <= x + key_search_window;
        n = n->next)
     if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
       return n;
@@ -27,10 +27,12 @@ void sched_insert_site(node *site) {
   widest_site_x = std::fmax(widest_site_x, std::fabs(site->x));
   // A site at the position of the last applied event goes after it, so
   // that it is pending like any other site ahead of the sweep.
-  if (last_event && last_event->x == site->x)
+  if (last_event && last_event->x == site->x) {
     tree_put(&es, last_event, site);
-  else
+    sched_size++;
+  } else {
     sched_insert(site, -1);
+  }
 }
 } // namespace alg
 

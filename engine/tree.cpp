@@ -197,11 +197,46 @@ void link_beside(node **root, node *t, node *r, bool before_t) {
   *root = r;
 }
 
-void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
+// Where r goes beside t, the last record on the search path of its key
+// (and of the subkey `pos` asks for): whether before t, and r's subkey.
+bool place_beside(const node *t, node *r, int pos) {
+  bool before_t;
+  if (r->key < t->key) {
+    before_t = true;
+    if (pos != 0)
+      r->subkey = t->prev && t->prev->key == r->key ? t->prev->subkey + 1 : 0;
+  } else if (r->key > t->key) {
+    before_t = false;
+    if (pos != 0)
+      r->subkey = t->next && t->next->key == r->key ? t->next->subkey - 1 : 0;
+  } else if (pos == -1) {
+    r->subkey = t->subkey - 1;
+    before_t = true;
+  } else if (pos == 1) {
+    r->subkey = t->subkey + 1;
+    before_t = false;
+  } else if (r->subkey != t->subkey) {
+    before_t = r->subkey < t->subkey;
+  } else {
+    error_set("tree_insert: collision! (%lf,%d)", r->key, r->subkey);
+    abort();
+  }
+  return before_t;
+}
+
+int32_t probe_for(const node *r, int pos) {
+  return pos == -1 ? -2147483647 : pos == 1 ? 2147483647 : r->subkey;
+}
+
+void check_pos(int pos) {
   if (pos < -1 || pos > 1) {
     error_set("tree_insert: bad pos %d", pos);
     abort();
   }
+}
+
+void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
+  check_pos(pos);
   if (quantise)
     r->key = tree_quantise(r->key);
   if (!*root) {
@@ -209,30 +244,8 @@ void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
     r->left = r->right = r->prev = r->next = r->up = nullptr;
     *root = r;
   } else {
-    int32_t probe = pos == -1 ? -2147483647 : pos == 1 ? 2147483647 : r->subkey;
-    node *t = splay(*root, r->key, probe);
-    bool before_t;
-    if (r->key < t->key) {
-      before_t = true;
-      if (pos != 0)
-        r->subkey = t->prev && t->prev->key == r->key ? t->prev->subkey + 1 : 0;
-    } else if (r->key > t->key) {
-      before_t = false;
-      if (pos != 0)
-        r->subkey = t->next && t->next->key == r->key ? t->next->subkey - 1 : 0;
-    } else if (pos == -1) {
-      r->subkey = t->subkey - 1;
-      before_t = true;
-    } else if (pos == 1) {
-      r->subkey = t->subkey + 1;
-      before_t = false;
-    } else if (r->subkey != t->subkey) {
-      before_t = r->subkey < t->subkey;
-    } else {
-      error_set("tree_insert: collision! (%lf,%d)", r->key, r->subkey);
-      abort();
-    }
-    link_beside(root, t, r, before_t);
+    node *t = splay(*root, r->key, probe_for(r, pos));
+    link_beside(root, t, r, place_beside(t, r, pos));
   }
   if (r->key > bigfloat)
     bigfloat = r->key + 1.0;
@@ -454,4 +467,163 @@ void tree_print_list(node *r) {
   for (; n; n = n->next)
     warn(n == r ? "->[%.20lf/%d]" : "->%.20lf/%d", n->key, n->subkey);
   warn("\n");
+}
+
+int tree_depth_limit(long records) {
+  int bits = 0;
+  for (long n = records; n > 0; n >>= 1)
+    bits++;
+  return 2 * bits + 8;
+}
+
+namespace {
+// Splays r, at the end of a search path `depth` records long, to the root
+// when the path was longer than the limit.
+void splay_if_deep(node **root, node *r, int depth, int depth_limit) {
+  if (depth > depth_limit)
+    *root = splay_record(r);
+}
+
+// Puts `to` where `from` hangs, for from's parent (or the root).
+void replace_child(node **root, node *from, node *to) {
+  node *parent = from->up;
+  if (!parent)
+    *root = to;
+  else if (parent->left == from)
+    parent->left = to;
+  else
+    parent->right = to;
+  if (to)
+    to->up = parent;
+}
+} // namespace
+
+namespace {
+// Where a search for (key, subkey) may start instead of the root: the
+// lowest ancestor of `finger` (a record that sorts before it) whose subtree
+// holds every record between the finger and it, since the subtree of a left
+// child reaches up to its parent. Also how deep that ancestor lies.
+node *start_near(node *root, const node *finger, double key, int32_t subkey, int &depth) {
+  if (!finger || before(key, subkey, finger)) {
+    depth = 0;
+    return root;
+  }
+  node *start = nullptr;
+  int climbed = 0, start_climbed = 0;
+  for (const node *n = finger; n->up; n = n->up) {
+    climbed++;
+    if (!start && n->up->left == n && before(key, subkey, n->up)) {
+      start = const_cast<node *>(n);
+      start_climbed = climbed - 1;
+    }
+  }
+  if (!start)
+    return depth = 0, root;
+  depth = climbed - start_climbed;
+  return start;
+}
+} // namespace
+
+void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node *finger) {
+  check_pos(pos);
+  r->left = r->right = nullptr;
+  if (!*root) {
+    r->subkey = 0;
+    r->prev = r->next = r->up = nullptr;
+    *root = r;
+  } else {
+    int32_t probe = probe_for(r, pos);
+    int depth;
+    node *t = start_near(*root, finger, r->key, probe, depth);
+    depth++;
+    for (;;) {
+      node *child;
+      if (before(r->key, probe, t))
+        child = t->left;
+      else if (r->key != t->key || probe != t->subkey)
+        child = t->right;
+      else
+        break;
+      if (!child)
+        break;
+      t = child;
+      depth++;
+    }
+    // r becomes t's child on its side, or, where that is taken (the search
+    // stopped at r's very key and subkey), the child on the other side of
+    // the list neighbour between them, which has none there.
+    node *parent;
+    if (place_beside(t, r, pos)) {
+      parent = t->left ? t->prev : t;
+      (t->left ? parent->right : parent->left) = r;
+      r->prev = t->prev;
+      if (t->prev)
+        t->prev->next = r;
+      r->next = t;
+      t->prev = r;
+    } else {
+      parent = t->right ? t->next : t;
+      (t->right ? parent->left : parent->right) = r;
+      r->next = t->next;
+      if (t->next)
+        t->next->prev = r;
+      r->prev = t;
+      t->next = r;
+    }
+    r->up = parent;
+    splay_if_deep(root, r, depth, depth_limit);
+  }
+  if (r->key > bigfloat)
+    bigfloat = r->key + 1.0;
+  sanity(*root, r, tree_check::neighbours);
+}
+
+void tree_remove(node **root, node *r) {
+  if (!in_tree(*root, r)) {
+    error_set("tree_delete: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
+              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
+    abort();
+  }
+  if (r->left && r->right) {
+    // The predecessor is the greatest record of the left subtree: it has no
+    // right child, and takes r's place.
+    node *p = r->prev;
+    if (p != r->left) {
+      p->up->right = p->left;
+      if (p->left)
+        p->left->up = p->up;
+      p->left = r->left;
+      p->left->up = p;
+    }
+    p->right = r->right;
+    p->right->up = p;
+    replace_child(root, r, p);
+  } else {
+    replace_child(root, r, r->left ? r->left : r->right);
+  }
+  if (r->prev)
+    r->prev->next = r->next;
+  if (r->next)
+    r->next->prev = r->prev;
+  r->up = nullptr;
+  if (*root)
+    sanity(*root, r->prev ? r->prev : r->next, tree_check::neighbours);
+}
+
+node *tree_seek_leaf(node **root, double key, int depth_limit) {
+  node *found = nullptr, *last = nullptr;
+  int depth = 0;
+  for (node *n = *root; n; depth++) {
+    last = n;
+    if (n->key >= key) {
+      found = n;
+      n = n->left;
+    } else {
+      n = n->right;
+    }
+  }
+  // The end of a long path comes up, and the path's records with it.
+  if (last)
+    splay_if_deep(root, last, depth, depth_limit);
+  return found;
 }

@@ -41,6 +41,25 @@ node *tree_descend(node **root, int (*side)(const node *, const void *), const v
 // As tree_first_at_least, splaying what it finds, so that repeated look-ups
 // stay logarithmic whatever the tree's shape.
 node *tree_seek(node **root, double key);
+// For a large tree whose keys never change in place (the schedule): the
+// same operations, splaying only a record found deeper than `depth_limit`
+// (tree_depth_limit of the tree's size). A shallow record costs no more than
+// the limit without splaying, and a splayed one pays for itself as in any
+// splay tree, so the costs stay amortised logarithmic while the splaying,
+// whose writes to records all over the tree made it the sweep's largest
+// cost, is rare.
+int tree_depth_limit(long records);
+// As tree_insert_exact with tree_check::neighbours: r goes in as a leaf
+// where the search for its place ends. The search starts near `finger`, a
+// record of the tree (or null), when that sorts before r's place: records
+// are inserted near where the sweep stands, and the path from the root to
+// there is mostly the same path again.
+void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node *finger = nullptr);
+// As tree_delete with tree_check::neighbours: r is taken out where it is,
+// its predecessor in the list taking its place when it has two children.
+void tree_remove(node **root, node *r);
+// As tree_seek.
+node *tree_seek_leaf(node **root, double key, int depth_limit);
 void tree_reset(node **root);
 void tree_print(node *root);
 void tree_print_list(node *r);
