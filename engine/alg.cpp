@@ -14,12 +14,18 @@ node *pl = nullptr, *pf = nullptr;
 edge *edges = nullptr;
 double sweep = 0.0;
 node *last_event = nullptr;
-node *newest_site = nullptr;
 double widest_site_x = 0.0;
 long sched_size = 0;
 
 namespace {
-record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0};
+record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, false};
+// Sites apart, so that a site refused for want of memory is refused even
+// when arcs or events have records to spare.
+record_pool site_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, true};
+} // namespace
+
+node *new_site() {
+  return static_cast<node *>(pool_try_take(site_pool));
 }
 
 node *new_node() {
@@ -110,18 +116,14 @@ node *alg_get_last_event() {
 void alg_reset() {
   error_clear();
   sweep = 0.0;
-  // Arcs and circle events, those taken out by applied events included, go
-  // with their pool; sites one by one.
+  // Every record goes with its pool: arcs and circle events, those taken
+  // out by applied events included, and sites, deleted ones included.
   es = el = pf = pl = nullptr;
   sched_size = 0;
   pool_release(node_pool);
   last_event = nullptr;
   widest_site_x = 0.0;
-  while (newest_site) {
-    node *older = newest_site->older_site;
-    free(newest_site);
-    newest_site = older;
-  }
+  pool_release(site_pool);
   reset_edges();
   stk_reset();
 }

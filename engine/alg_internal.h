@@ -10,13 +10,14 @@ extern node *pl, *pf; // front: lowest arc, tree root
 extern edge *edges;   // newest edge
 extern double sweep;
 extern node *last_event;
-extern node *newest_site;    // every site since the reset, chained through older_site
 extern double widest_site_x; // the largest |x| of any site since the reset
 
-// Arcs and circle events come from a pool and go back to it; sites are
-// allocated one by one (alg_add_site).
+// Arcs and circle events come from a pool and go back to it.
 node *new_node();
 void free_node(node *n);
+// A site, kept until the reset (deleted ones too); null when no memory is
+// left.
+node *new_site();
 void sched_insert(node *n, int pos);
 void sched_delete(node *n);
 extern long sched_size; // records in the schedule

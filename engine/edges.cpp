@@ -12,7 +12,7 @@
 using alg::edges;
 
 namespace {
-record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0};
+record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false};
 }
 
 namespace alg {

@@ -45,8 +45,9 @@ const size_t block_header = sizeof(block_start) > alignof(std::max_align_t)
                                 ? sizeof(block_start)
                                 : alignof(std::max_align_t);
 
-void grow(record_pool &pool) {
-  size_t bytes = pool.block_bytes ? pool.block_bytes * 2 : first_block_bytes;
+bool grow(record_pool &pool) {
+  size_t first = pool.first_block_single ? block_header + pool.record_size : first_block_bytes;
+  size_t bytes = pool.block_bytes ? pool.block_bytes * 2 : first;
   if (bytes > largest_block_bytes)
     bytes = largest_block_bytes;
   char *block;
@@ -60,7 +61,7 @@ void grow(record_pool &pool) {
     block = static_cast<char *>(malloc(bytes));
   }
   if (!block)
-    error_fatal("malloc returned zero");
+    return false;
   *reinterpret_cast<block_start *>(block) = {pool.blocks, bytes};
   pool.blocks = block;
   pool.block_bytes = bytes;
@@ -68,18 +69,26 @@ void grow(record_pool &pool) {
   size_t records = (bytes - block_header) / pool.record_size;
   pool.end = pool.cursor + records * pool.record_size;
   POISON(pool.cursor, records * pool.record_size);
+  return true;
 }
 } // namespace
 
 void *pool_take(record_pool &pool) {
+  void *record = pool_try_take(pool);
+  if (!record)
+    error_fatal("malloc returned zero");
+  return record;
+}
+
+void *pool_try_take(record_pool &pool) {
   void *record;
   if (pool.free_list) {
     record = pool.free_list;
     UNPOISON(record, pool.record_size);
     pool.free_list = *static_cast<void **>(record);
   } else {
-    if (pool.cursor == pool.end)
-      grow(pool);
+    if (pool.cursor == pool.end && !grow(pool))
+      return nullptr;
     record = pool.cursor;
     pool.cursor += pool.record_size;
     UNPOISON(record, pool.record_size);

@@ -1,4 +1,4 @@
-// Pools for the records the sweep makes and undoes by the million (arcs,
+// Pools for the records the engine makes by the million (sites, arcs,
 // circle events, edges): taken from large blocks instead of one allocation
 // each, reused through a free list when an undo gives them back, and all
 // released at once by the reset.
@@ -12,10 +12,15 @@ struct record_pool {
   char *cursor, *end; // the unused rest of the newest block
   void *blocks;       // the newest block; each starts with the previous one
   size_t block_bytes; // of the newest block
+  // Whether the first block holds a single record: the blocks then double
+  // from there, so that a pool which cannot grow has no room to spare.
+  bool first_block_single;
 };
 
 // A zeroed record; fatal when no memory is left.
 void *pool_take(record_pool &pool);
+// A zeroed record, or null when no memory is left.
+void *pool_try_take(record_pool &pool);
 void pool_give(record_pool &pool, void *record);
 // Frees every block: every record taken since the last release goes.
 void pool_release(record_pool &pool);

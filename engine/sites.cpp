@@ -155,13 +155,11 @@ int alg_add_site(double x, double y) {
   }
   if (site_at(x, y))
     return 0;
-  node *site = static_cast<node *>(calloc(1, sizeof(node)));
+  node *site = new_site();
   if (!site) {
     error_set("malloc returned zero");
     return -1;
   }
-  site->older_site = newest_site;
-  newest_site = site;
   site->type = SITE;
   site->key = x;
   site->x = x;

@@ -50,12 +50,10 @@ struct node {
   double lox, loy;
   union {
     // Arc: the edge its upper breakpoint traces (null for the highest arc).
+    // Site: unused.
     struct edge *edge;
     // Circle event: the event whose application scheduled it.
     node *made_by;
-    // Site: the site made before it since the reset, deleted or not, so
-    // that the reset frees every one.
-    node *older_site;
   };
   // Site: its arc while applied, else null. Circle event: the arc it
   // removes, kept after it is applied. Arc: its pending circle event or null.
