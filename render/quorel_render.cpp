@@ -193,36 +193,20 @@ void read_points(const char *name) {
     exit(1);
 }
 
-// Moves forwards to `x`, event by event when the dual is wanted, since the
-// dual is gathered from the front after every event.
-void sweep_to(double x, bool gather_dual) {
-  double next;
-  while (gather_dual && replay_next_x(next) && next <= x) {
-    replay_next_event();
-    dual_note_front();
-  }
-  alg_set_sweep(x);
-  if (gather_dual)
-    dual_note_front();
-}
-
-void finish_to_end(bool gather_dual) {
-  while (gather_dual && replay_next_event())
-    dual_note_front();
-  replay_to_end();
-}
+// The dual of the current frame, kept while the frame is written.
+std::vector<render_segment> frame_dual;
 
 void take_dual(render_options &o) {
-  o.dual = dual_segments().data();
-  o.dual_count = dual_segments().size();
+  frame_dual = o.delaunay ? dual_of_edges() : std::vector<render_segment>();
+  o.dual = frame_dual.data();
+  o.dual_count = frame_dual.size();
 }
 
 void write_one(request &r) {
-  const bool dual = r.options.delaunay;
   if (r.at == AT_SWEEP)
-    sweep_to(r.sweep, dual);
+    alg_set_sweep(r.sweep);
   else
-    finish_to_end(dual);
+    replay_to_end();
   r.options.sweep = alg_get_sweep();
   take_dual(r.options);
   if (render_write(r.out, r.options) != 0)
@@ -236,7 +220,6 @@ std::string frame_name(const char *pattern, int frame) {
 }
 
 void write_frames(request &r) {
-  const bool dual = r.options.delaunay;
   const bool pdf = render_kind_of(r.out) == RENDER_PDF;
   render_file handout;
   std::vector<std::string> written;
@@ -256,8 +239,6 @@ void write_frames(request &r) {
   int frame = 0;
   do {
     frame++;
-    if (dual)
-      dual_note_front();
     r.options.sweep = alg_get_sweep();
     take_dual(r.options);
     if (pdf) {

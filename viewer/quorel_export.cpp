@@ -4,9 +4,8 @@
 #include <X11/Xaw/Dialog.h>
 
 #include <cstdio>
-#include <vector>
 
-#include "alg.h"
+#include "dual.h"
 #include "error.h"
 #include "quorel_state.h"
 #include "render.h"
@@ -53,18 +52,6 @@ render_options view_options() {
   o.highlight = true;
   o.colors = window_colors();
   return o;
-}
-
-// The Delaunay dual as the window draws it: for each Voronoi edge traced so
-// far, the segment between its two sites.
-std::vector<render_segment> dual_of_edges() {
-  std::vector<render_segment> dual;
-  for (const edge *e = alg_get_edges(); e; e = e->next) {
-    render_segment s;
-    alg_edge_dual(e, &s.x0, &s.y0, &s.x1, &s.y1);
-    dual.push_back(s);
-  }
-  return dual;
 }
 
 } // namespace

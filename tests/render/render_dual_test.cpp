@@ -1,5 +1,5 @@
-// The Delaunay dual gathered from the front's neighbours: at the end of the
-// sweep it is the Delaunay triangulation, compared with the dual of
+// The Delaunay dual of the edges traced so far: at the end of the sweep it
+// is the Delaunay triangulation, compared with the dual of
 // Boost.Polygon's Voronoi diagram of the same sites.
 #include <gtest/gtest.h>
 
@@ -39,11 +39,9 @@ pair_set boost_delaunay(const std::vector<site> &sites) {
 
 pair_set engine_dual(const std::vector<site> &sites) {
   load_engine(sites);
-  dual_reset();
-  while (replay_next_event())
-    dual_note_front();
+  replay_to_end();
   pair_set out;
-  for (const render_segment &s : dual_segments())
+  for (const render_segment &s : dual_of_edges())
     out.insert(ordered({s.x0, s.y0}, {s.x1, s.y1}));
   return out;
 }
@@ -65,11 +63,8 @@ TEST(RenderDual, MidSweepItHoldsOnlyPairsWhoseEdgeHasStarted) {
   // Before the second site is reached there is no edge and so no pair.
   const std::vector<site> sites{{0.2, 0.5}, {0.6, 0.3}, {0.7, 0.8}};
   load_engine(sites);
-  dual_reset();
   replay_next_event();
-  dual_note_front();
-  EXPECT_TRUE(dual_segments().empty());
+  EXPECT_TRUE(dual_of_edges().empty());
   replay_next_event();
-  dual_note_front();
-  EXPECT_EQ(dual_segments().size(), 1u);
+  EXPECT_EQ(dual_of_edges().size(), 1u);
 }
