@@ -35,18 +35,20 @@ namespace {
 const size_t first_block_bytes = size_t(1) << 15;
 const size_t largest_block_bytes = size_t(1) << 22;
 const size_t large_page = size_t(1) << 21;
-// Each block starts with the previous block and its own size, padded so
-// that the records are as aligned as malloc's.
+// Each block starts with the previous block and its own size, padded to a
+// cache line, and blocks are aligned to cache lines: a record of a multiple
+// of 64 bytes (a node) then starts a line, and the fields a search reads
+// first share one.
 struct block_start {
   void *previous;
   size_t bytes;
 };
-const size_t block_header = sizeof(block_start) > alignof(std::max_align_t)
-                                ? sizeof(block_start)
-                                : alignof(std::max_align_t);
-
+const size_t cache_line = 64;
+const size_t block_header = cache_line;
 bool grow(record_pool &pool) {
-  size_t first = pool.first_block_single ? block_header + pool.record_size : first_block_bytes;
+  // aligned_alloc wants a multiple of the alignment.
+  size_t single = (block_header + pool.record_size + cache_line - 1) / cache_line * cache_line;
+  size_t first = pool.first_block_single ? single : first_block_bytes;
   size_t bytes = pool.block_bytes ? pool.block_bytes * 2 : first;
   if (bytes > largest_block_bytes)
     bytes = largest_block_bytes;
@@ -58,7 +60,7 @@ bool grow(record_pool &pool) {
       madvise(block, bytes, MADV_HUGEPAGE);
 #endif
   } else {
-    block = static_cast<char *>(malloc(bytes));
+    block = static_cast<char *>(aligned_alloc(cache_line, bytes));
   }
   if (!block)
     return false;

@@ -36,11 +36,20 @@ struct node {
   // exactly. Arc: the y of its upper breakpoint, quantised (tree_quantise);
   // the highest arc keeps top_arc_key unless the arc below reaches it.
   double key;
-  // Circle event: the circle's radius. Site and arc: unused.
-  double radius;
+  // All: tree children.
+  node *left, *right;
+  // All: tree parent, null at the root.
+  node *up;
+  // All: list neighbours in (key, subkey) order; for an arc `next` is the
+  // arc above (greater y).
+  node *prev, *next;
   // Site: the site. Circle event: x its position (centre x plus radius),
   // y the centre's y. Arc: its site.
+  // (What a search of the trees and a walk of the lists read comes first,
+  // so that it shares the first cache line of a record the pools align.)
   double x, y;
+  // Circle event: the circle's radius. Site and arc: unused.
+  double radius;
   // Arc: the upper and the lower end of the part of it in the unit square
   // at the current sweep; loy == hiy when none of it is. Circle event: the
   // first and the third site of its circle, in the order it was computed
@@ -58,13 +67,6 @@ struct node {
   // Site: its arc while applied, else null. Circle event: the arc it
   // removes, kept after it is applied. Arc: its pending circle event or null.
   node *link;
-  // All: tree children.
-  node *left, *right;
-  // All: tree parent, null at the root.
-  node *up;
-  // All: list neighbours in (key, subkey) order; for an arc `next` is the
-  // arc above (greater y).
-  node *prev, *next;
 };
 
 // A Voronoi edge: a line, and two ends on it that breakpoints move until no
