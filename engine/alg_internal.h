@@ -41,7 +41,9 @@ double event_window(double x);
 // Whether events that place_events_near(x) may move lie so near the sweep
 // that they could move behind it; the sweep is then taken back, to
 // before_events_near(x), for the change and brought forward again after it.
-bool circle_events_near_sweep(double x);
+// A site that goes also frees applied events placed after it
+// (`applied_too`); one that comes is put after those, pending.
+bool circle_events_near_sweep(double x, bool applied_too);
 double before_events_near(double x);
 
 // Where the sweep stands, and whether the events exactly there are applied

@@ -109,8 +109,16 @@ static std::vector<node *> movable_events_near(double x) {
   return near;
 }
 
-bool circle_events_near_sweep(double x) {
-  return x - sweep <= event_window(x) && !movable_events_near(x).empty();
+bool circle_events_near_sweep(double x, bool applied_too) {
+  double window = event_window(x);
+  if (x - sweep > window || !last_event)
+    return false;
+  if (!applied_too)
+    return !movable_events_near(x).empty();
+  for (node *n = sched_seek(x - window); n && n->x <= x + window; n = n->next)
+    if (n->type != SITE)
+      return true;
+  return false;
 }
 
 void place_events_near(double x) {

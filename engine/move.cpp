@@ -23,8 +23,8 @@ int alg_move_site(node *site, double x, double y) {
   // A site ahead of the sweep that stays ahead touches nothing applied,
   // unless circle events it sorts against lie at the sweep. One that lands
   // exactly on the sweep is applied, as a sweep arriving there would have it.
-  bool resweep = site->link != nullptr || x <= sweep || circle_events_near_sweep(site->x) ||
-                 circle_events_near_sweep(x);
+  bool resweep = site->link != nullptr || x <= sweep || circle_events_near_sweep(site->x, true) ||
+                 circle_events_near_sweep(x, false);
   if (resweep)
     // Before both places and the events near them, so that the site is
     // pending there and an event at either place is undone, as a backward

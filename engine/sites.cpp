@@ -165,7 +165,7 @@ int alg_add_site(double x, double y) {
   site->x = x;
   site->y = y;
   sweep_mark mark = mark_sweep();
-  bool step_back = circle_events_near_sweep(x);
+  bool step_back = circle_events_near_sweep(x, false);
   if (step_back)
     alg_set_sweep(before_events_near(x));
   sched_insert_site(site);
@@ -197,7 +197,7 @@ int alg_delete_site(node *site) {
     return -1;
   }
   sweep_mark mark = mark_sweep();
-  bool step_back = circle_events_near_sweep(site->x);
+  bool step_back = circle_events_near_sweep(site->x, true);
   if (step_back)
     alg_set_sweep(before_events_near(site->x));
   sched_delete(site);
