@@ -12,6 +12,7 @@
 #include "parabola.h"
 #include "queries.h"
 #include "quorel_state.h"
+#include "status_text.h"
 
 namespace {
 
@@ -173,49 +174,90 @@ void draw_queue_ticks() {
   }
 }
 
+// The sites on the background, kept in a pixmap of their own: they stay
+// the same while the sweep moves, so a frame starts with one copy of it
+// instead of a disc per site. Made again when the site set changes (see
+// sites_changed), the window's size or the site size does.
+Pixmap site_layer = None;
+GC layer_copy_gc = nullptr; // copies between pixmaps expose nothing
+bool site_layer_valid = false;
+unsigned int layer_width = 0, layer_height = 0, layer_bigdim = 0;
+int layer_thick = -1;
+
+void paint_site_layer() {
+  static GC copy_gc = nullptr;
+  if (copy_gc == nullptr) {
+    XGCValues values;
+    values.graphics_exposures = False;
+    copy_gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+  }
+  layer_copy_gc = copy_gc;
+  if (site_layer == None || layer_width != width || layer_height != height) {
+    if (site_layer != None)
+      XFreePixmap(display, site_layer);
+    site_layer = XCreatePixmap(display, window, width, height, depth);
+    layer_width = width;
+    layer_height = height;
+    site_layer_valid = false;
+  }
+  if (site_layer_valid && layer_bigdim == bigdim && layer_thick == thick_lines)
+    return;
+  XFillRectangle(display, site_layer, gcback, 0, 0, width, height);
+  std::vector<XArc> sites;
+  int size = thick_lines ? thick_site_size : site_size;
+  for (node *n = alg_get_sched(); n; n = n->next) {
+    if (n->type != SITE)
+      continue;
+    double x = P(n->x) - size / 2, y = P(n->y) - size / 2;
+    if (fits16(x) && fits16(y))
+      sites.push_back(
+          XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
+  }
+  for (size_t at = 0; at < sites.size(); at += batch_size)
+    XFillArcs(display, site_layer, gcpoint, sites.data() + at,
+              (int)std::min(sites.size() - at, (size_t)batch_size));
+  site_layer_valid = true;
+  layer_bigdim = bigdim;
+  layer_thick = thick_lines;
+}
+
+// Pending circle events, each the one of an arc of the front, drawn over
+// the sites.
+void draw_pending_circles() {
+  std::vector<XArc> circles;
+  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
+    const node *n = arc->link;
+    if (!n || n->type != CIRCLE)
+      continue;
+    double x = P(n->x - 2 * n->radius), y = P(n->y - n->radius), d = P(2 * n->radius);
+    if (circle_visible(x, y, d))
+      circles.push_back(XArc{(short)x, (short)y, (unsigned short)d, (unsigned short)d, 0, 23040});
+  }
+  for (size_t at = 0; at < circles.size(); at += batch_size)
+    XDrawArcs(display, pixmap, gccircle, circles.data() + at,
+              (int)std::min(circles.size() - at, (size_t)batch_size));
+}
+
 } // namespace
 
-void refresh() {
-  XFillRectangle(display, pixmap, gcback, 0, 0, width, height);
+void sites_changed() {
+  site_layer_valid = false;
+}
 
-  XArc sites[batch_size], circles[batch_size];
-  int nsites = 0, ncircles = 0;
-  auto flush_sites = [&] {
-    if (nsites > 0)
-      XFillArcs(display, pixmap, gcpoint, sites, nsites);
-    nsites = 0;
-  };
-  auto flush_circles = [&] {
-    if (ncircles > 0 && draw_circles)
-      XDrawArcs(display, pixmap, gccircle, circles, ncircles);
-    ncircles = 0;
-  };
-  for (node *n = alg_get_sched(); n; n = n->next) {
-    if (n->type == SITE) {
-      int size = thick_lines ? thick_site_size : site_size;
-      double x = P(n->x) - size / 2, y = P(n->y) - size / 2;
-      if (fits16(x) && fits16(y))
-        sites[nsites++] =
-            XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040};
-      if (nsites == batch_size)
-        flush_sites();
-    } else if (n->type == CIRCLE) {
-      double x = P(n->x - 2 * n->radius), y = P(n->y - n->radius), d = P(2 * n->radius);
-      if (circle_visible(x, y, d))
-        circles[ncircles++] =
-            XArc{(short)x, (short)y, (unsigned short)d, (unsigned short)d, 0, 23040};
-      if (ncircles == batch_size)
-        flush_circles();
-    }
-  }
-  flush_sites();
-  flush_circles();
+void refresh() {
+  paint_site_layer();
+  XCopyArea(display, site_layer, pixmap, layer_copy_gc, 0, 0, width, height, 0, 0);
+  if (draw_circles)
+    draw_pending_circles();
 
   node *first_arc = alg_get_pfront();
 
-  if (draw_edges)
-    for (edge *e = alg_get_edges(); e; e = e->next)
+  int edges = 0;
+  for (edge *e = alg_get_edges(); e; e = e->next) {
+    edges++;
+    if (draw_edges)
       draw_segment(gcedge, P(e->x1), P(e->y1), P(e->x0), P(e->y0));
+  }
   if (draw_delaunay)
     for (edge *e = alg_get_edges(); e; e = e->next) {
       double x0, y0, x1, y1;
@@ -234,7 +276,8 @@ void refresh() {
   draw_segment(gcsweep, S, 2, S, (double)height - 2);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  status_refresh();
+  alg_counts counts = status_counts_of_front(edges);
+  status_refresh(&counts);
 }
 
 void update() {

@@ -92,6 +92,7 @@ void DoDrag(Widget, XEvent *event, String *, Cardinal *) {
   } else {
     error_clear();
   }
+  sites_changed();
   refresh();
 }
 

@@ -45,6 +45,7 @@ void restore(const site_set &sites) {
     if (alg_add_site(s->first, s->second) != 0)
       error_clear();
   alg_set_sweep((double)sweep);
+  sites_changed();
   status_message(nullptr);
   refresh();
 }
@@ -70,6 +71,7 @@ void history_begin() {
 }
 
 void history_commit() {
+  sites_changed();
   if (!change_open)
     return;
   change_open = false;

@@ -87,6 +87,9 @@ void install_keys(Widget dialog_text);
 // Rendering (quorel_draw.cpp).
 void refresh();
 void update();
+// Every change of the site set calls it before the next refresh: the sites
+// are drawn from a picture kept between frames.
+void sites_changed();
 void DoExpose(Widget, XEvent *, String *, Cardinal *);
 void DoResize(Widget, XEvent *, String *, Cardinal *);
 
@@ -136,8 +139,11 @@ void pause_play();
 // Shows a message (a file loaded, a refused click) in the status line until
 // the sweep line next moves; null takes the message away (update does).
 void status_message(const char *text);
-// Brings the status line up to date with the engine; called by refresh.
-void status_refresh();
+// Brings the status line up to date with the engine; called by refresh,
+// which counts the sizes of the state as it draws and passes them on. Null
+// keeps the sizes last passed.
+struct alg_counts;
+void status_refresh(const alg_counts *counts = nullptr);
 
 // The Delaunay dual, dragging sites, and undo and redo of the site set
 // (quorel_explore.cpp).

@@ -29,8 +29,9 @@ XtIntervalId play_timer = 0;
 std::chrono::steady_clock::time_point last_frame;
 String play_label = nullptr;
 bool dragging = false;
-std::string message; // shown instead of the event line until the next move
-std::string shown;   // what the status line shows now
+std::string message;              // shown instead of the event line until the next move
+std::string shown;                // what the status line shows now
+alg_counts state_counts{0, 0, 0}; // as the last refresh counted them
 
 // The first float at or after x.
 float float_at_or_after(double x) {
@@ -251,11 +252,13 @@ void status_message(const char *text) {
     status_refresh();
 }
 
-void status_refresh() {
+void status_refresh(const alg_counts *counts) {
+  if (counts)
+    state_counts = *counts;
   if (status_widget == nullptr)
     return;
-  std::string text =
-      (message.empty() ? status_event_line() : message) + "\n" + status_state_line((double)sweep);
+  std::string text = (message.empty() ? status_event_line() : message) + "\n" +
+                     status_state_line((double)sweep, state_counts);
   if (text == shown)
     return;
   shown = text;

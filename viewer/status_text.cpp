@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "alg.h"
 #include "queries.h"
 
 const char status_dot[] = " \xb7 ";
@@ -49,9 +50,22 @@ std::string status_event_line() {
 }
 
 std::string status_state_line(double sweep) {
+  return status_state_line(sweep, alg_get_counts());
+}
+
+alg_counts status_counts_of_front(int edges) {
+  alg_counts c{0, 0, edges};
+  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
+    c.arcs++;
+    if (arc->link && arc->link->type == CIRCLE)
+      c.pending_circles++;
+  }
+  return c;
+}
+
+std::string status_state_line(double sweep, const alg_counts &c) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "sweep x = %.3f", sweep);
-  alg_counts c = alg_get_counts();
   return buf + std::string(status_dot) + how_many(c.arcs, "arc", "arcs") + ", " +
          how_many(c.pending_circles, "circle event pending", "circle events pending") + ", " +
          how_many(c.edges, "edge", "edges");

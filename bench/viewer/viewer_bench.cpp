@@ -22,6 +22,7 @@
 #include "alg.h"
 #include "private_xvfb.h"
 #include "quorel_state.h"
+#include "status_text.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void load_random_sites(int count) {
   std::uniform_real_distribution<double> x(0.0, (double)wfac), y(0.0, visible_height);
   for (int i = 0; i < count; i++)
     alg_add_site(x(random), y(random));
+  sites_changed();
   sweep = 0.0f;
   update();
   XSync(display, False);
@@ -220,6 +222,85 @@ void BM_update_full_jump_100000_sites(benchmark::State &state) {
   BM_update_full_jump(state);
 }
 BENCHMARK(BM_update_full_jump_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One iteration: 100 one-pixel steps forwards from the given percentage of
+// the range and 100 back, across 100,000 sites.
+void BM_pixel_steps_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  sweep = (float)(state.range(0) / 100.0 * wfac);
+  update();
+  std::vector<double> frames;
+  for (auto _ : state)
+    for (int direction : {1, -1})
+      for (int i = 0; i < 100; i++) {
+        sweep = (float)((double)sweep + (double)direction / (double)width);
+        frames.push_back(frame_ms());
+      }
+  report(state, frames);
+}
+BENCHMARK(BM_pixel_steps_100000_sites)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(90)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A frame's parts apart across 100,000 sites: the engine's replay of a
+// jump, the engine's replay of a one-pixel step, the redraw at a position,
+// and the status line alone.
+void BM_jump_replay_only_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  BM_jump_replay_only(state);
+}
+BENCHMARK(BM_jump_replay_only_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_step_replay_only_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  sweep = 0.5f * wfac;
+  alg_set_sweep((double)sweep);
+  std::vector<double> frames;
+  for (auto _ : state)
+    for (int direction : {1, -1})
+      for (int i = 0; i < 100; i++) {
+        sweep = (float)((double)sweep + (double)direction / (double)width);
+        auto start = std::chrono::steady_clock::now();
+        alg_set_sweep((double)sweep);
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+      }
+  report(state, frames);
+}
+BENCHMARK(BM_step_replay_only_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_redraw_at_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  BM_redraw_at(state);
+}
+BENCHMARK(BM_redraw_at_100000_sites)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_status_line_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  sweep = 0.5f * wfac;
+  alg_set_sweep((double)sweep);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    status_refresh();
+    benchmark::DoNotOptimize(status_event_line());
+    benchmark::DoNotOptimize(status_state_line((double)sweep));
+    frames.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  report(state, frames);
+}
+BENCHMARK(BM_status_line_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_update_pixel_steps_100000_sites(benchmark::State &state) {
   load_random_sites(100000);
