@@ -21,6 +21,7 @@
 
 #include "alg.h"
 #include "private_xvfb.h"
+#include "queries.h"
 #include "quorel_state.h"
 #include "status_text.h"
 
@@ -247,7 +248,8 @@ BENCHMARK(BM_pixel_steps_100000_sites)
 
 // A frame's parts apart across 100,000 sites: the engine's replay of a
 // jump, the engine's replay of a one-pixel step, the redraw at a position,
-// and the status line alone.
+// and the status line alone (as refresh brings it up to date: the edges
+// counted by the redraw).
 void BM_jump_replay_only_100000_sites(benchmark::State &state) {
   load_random_sites(100000);
   BM_jump_replay_only(state);
@@ -291,9 +293,8 @@ void BM_status_line_100000_sites(benchmark::State &state) {
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    status_refresh();
-    benchmark::DoNotOptimize(status_event_line());
-    benchmark::DoNotOptimize(status_state_line((double)sweep));
+    alg_counts counts = status_counts_of_front(0);
+    status_refresh(&counts);
     frames.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
