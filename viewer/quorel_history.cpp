@@ -38,13 +38,13 @@ void restore(const site_set &sites) {
   for (const auto &s : sites)
     lowest = std::min(lowest, s.first);
   if (lowest < 0.0)
-    alg_set_sweep(lowest);
+    set_engine_sweep(lowest);
   // A new site goes first among sites of equal x: adding the set backwards
   // gives back its order.
   for (auto s = sites.rbegin(); s != sites.rend(); ++s)
     if (alg_add_site(s->first, s->second) != 0)
       error_clear();
-  alg_set_sweep((double)sweep);
+  set_engine_sweep((double)sweep);
   sites_changed();
   status_message(nullptr);
   refresh();

@@ -88,8 +88,14 @@ void install_keys(Widget dialog_text);
 void refresh();
 void update();
 // Every change of the site set calls it before the next refresh: the sites
-// are drawn from a picture kept between frames.
+// and the finished edges are drawn from pictures kept between frames.
 void sites_changed();
+// Moves the engine's sweep. The viewer moves it only through here: a move
+// back drops the pictures kept from beyond it.
+void set_engine_sweep(double position);
+// True draws the edges of every frame from the picture of the sites alone,
+// ignoring (and keeping) the later pictures: the frames to compare with.
+extern bool frames_from_scratch;
 void DoExpose(Widget, XEvent *, String *, Cardinal *);
 void DoResize(Widget, XEvent *, String *, Cardinal *);
 

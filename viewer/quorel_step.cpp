@@ -58,7 +58,7 @@ void move_sweep(float to) {
 // position at or behind the engine's is first passed from below.
 void arrive_at(float to) {
   if ((double)to <= alg_get_sweep())
-    alg_set_sweep(std::nextafter((double)to, -INFINITY));
+    set_engine_sweep(std::nextafter((double)to, -INFINITY));
   move_sweep(to);
 }
 
@@ -183,10 +183,10 @@ void DoHome(Widget, XEvent *, String *, Cardinal *) {
 void DoEnd(Widget, XEvent *, String *, Cardinal *) {
   pause_play();
   float end = end_position();
-  alg_set_sweep(std::max((double)end, alg_get_sweep()));
+  set_engine_sweep(std::max((double)end, alg_get_sweep()));
   while (alg_next_event() != nullptr) {
     end = end_position();
-    alg_set_sweep((double)end);
+    set_engine_sweep((double)end);
   }
   arrive_at(end);
 }

@@ -149,7 +149,7 @@ void BM_jump_replay_only(benchmark::State &state) {
   for (auto _ : state) {
     for (float to : {wfac, 0.0f}) {
       auto start = std::chrono::steady_clock::now();
-      alg_set_sweep((double)to);
+      set_engine_sweep((double)to);
       frames.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count());
@@ -162,7 +162,7 @@ BENCHMARK(BM_jump_replay_only)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_redraw_at(benchmark::State &state) {
   sweep = (float)(state.range(0) / 100.0 * wfac);
-  alg_set_sweep((double)sweep);
+  set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -173,7 +173,7 @@ void BM_redraw_at(benchmark::State &state) {
             .count());
   }
   sweep = 0.0f;
-  alg_set_sweep(0.0);
+  set_engine_sweep(0.0);
   report(state, frames);
 }
 BENCHMARK(BM_redraw_at)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -259,14 +259,14 @@ BENCHMARK(BM_jump_replay_only_100000_sites)->Unit(benchmark::kMillisecond)->Iter
 void BM_step_replay_only_100000_sites(benchmark::State &state) {
   load_random_sites(100000);
   sweep = 0.5f * wfac;
-  alg_set_sweep((double)sweep);
+  set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state)
     for (int direction : {1, -1})
       for (int i = 0; i < 100; i++) {
         sweep = (float)((double)sweep + (double)direction / (double)width);
         auto start = std::chrono::steady_clock::now();
-        alg_set_sweep((double)sweep);
+        set_engine_sweep((double)sweep);
         frames.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -289,7 +289,7 @@ BENCHMARK(BM_redraw_at_100000_sites)
 void BM_status_line_100000_sites(benchmark::State &state) {
   load_random_sites(100000);
   sweep = 0.5f * wfac;
-  alg_set_sweep((double)sweep);
+  set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
