@@ -2,7 +2,6 @@
 #include "render_check.h"
 
 #include <cairo.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,16 +30,7 @@ scratch_dir::~scratch_dir() {
 }
 
 std::vector<std::string> scratch_dir::names() const {
-  std::vector<std::string> out;
-  DIR *d = opendir(path.c_str());
-  if (d == nullptr)
-    return out;
-  while (dirent *e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-      out.push_back(e->d_name);
-  closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
+  return names_in(path);
 }
 
 run_result run(const std::vector<std::string> &argv) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,34 +20,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "alg.h"
 #include "error.h"
+#include "text.h"
 
 namespace {
-
-std::string read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Names in a directory, "." and ".." left out, sorted.
-std::vector<std::string> names_in(const std::string &dir) {
-  std::vector<std::string> out;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        out.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 void add_sites(int n, unsigned seed) {
   srand(seed);
@@ -240,7 +219,7 @@ TEST_F(FileSystem, FailedSaveKeepsTheOldFile) {
     add_sites(1003, 1);
     const std::string target = where + "/points.txt";
     ASSERT_EQ(io_write_points(target.c_str()), 0);
-    const std::string old = read_all(target);
+    const std::string old = read_file(target);
     ASSERT_GT(old.size(), 18000u);
 
     // The new one, 5,000 sites (about 90 kB), does not fit.
@@ -261,7 +240,7 @@ TEST_F(FileSystem, FailedSaveKeepsTheOldFile) {
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, "<{" + target + ": cannot write file}>\n");
-    EXPECT_EQ(read_all(target), old) << "the old file was damaged";
+    EXPECT_EQ(read_file(target), old) << "the old file was damaged";
     EXPECT_EQ(names_in(where), std::vector<std::string>{"points.txt"})
         << "the temporary file was left behind";
   }
@@ -291,14 +270,14 @@ TEST_F(FileSystem, SaveThroughASymbolicLinkReplacesTheFileItNames) {
       ASSERT_EQ(symlink((to.empty() ? path("data.txt") : to).c_str(), path(link).c_str()), 0);
 
     ASSERT_EQ(io_write_points(path(c.save_as).c_str()), 0);
-    EXPECT_EQ(read_all(path(c.written)), saved);
+    EXPECT_EQ(read_file(path(c.written)), saved);
     for (auto [link, to] : c.links) {
       struct stat st;
       ASSERT_EQ(lstat(path(link).c_str(), &st), 0);
       EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is no longer a link";
     }
     if (c.written != "data.txt") {
-      EXPECT_EQ(read_all(path("data.txt")), "# old\n");
+      EXPECT_EQ(read_file(path("data.txt")), "# old\n");
     }
     for (const std::string &d : {dir, path("up")}) {
       for (const std::string &name : names_in(d))
