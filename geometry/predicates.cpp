@@ -1,14 +1,21 @@
 // Exact predicates: each is one polynomial in the inputs, written once as a
 // template and evaluated first with `filtered` doubles and, when their error
-// bound cannot decide the sign, again with GMP rationals (which hold every
-// double exactly).
+// bound cannot decide the sign, again exactly. Every double is an integer
+// times a power of two, so the inputs of one call, scaled by the power of
+// two of their lowest set bit, are integers; the exact evaluation runs on
+// those in fixed-width integers on the stack, and falls back to GMP's
+// rationals only when the inputs' exponents lie too far apart for that width
+// (denormals beside ordinary values, far points beside near ones).
 #include "predicates.h"
 
 #include <algorithm>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cmath>
+#include <cstdint>
 #include <gmpxx.h>
 
 pred_counter pred_counts[PRED_KINDS];
+bool pred_rationals_only = false;
 
 void pred_reset_counts() {
   for (pred_counter &c : pred_counts)
@@ -72,8 +79,77 @@ int sign(const mpq_class &q) {
   return sgn(q);
 }
 
+// Unchecked: `fits` below keeps every value a predicate computes within the
+// width, and checking each operation would cost as much as the operation.
+using wide_int = boost::multiprecision::number<
+    boost::multiprecision::cpp_int_backend<512, 512, boost::multiprecision::signed_magnitude,
+                                           boost::multiprecision::unchecked, void>,
+    boost::multiprecision::et_off>;
+const int wide_bits = 511;
+
+int sign(const wide_int &v) {
+  return v.sign();
+}
+
+// A finite double as m 2^e with m odd (or 0).
+struct dyadic {
+  std::int64_t m;
+  int e;
+};
+
+dyadic split(double v) {
+  int e;
+  double fraction = std::frexp(v, &e);
+  std::int64_t m = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+  e -= 53;
+  if (m == 0)
+    return {0, 0};
+  int zeros = __builtin_ctzll(static_cast<unsigned long long>(m));
+  return {m >> zeros, e + zeros};
+}
+
+int bit_length(std::int64_t m) {
+  return 64 - __builtin_clzll(static_cast<unsigned long long>(m < 0 ? -m : m));
+}
+
+// The exponent of the lowest set bit among the inputs (`low`), and how many
+// bits their integers take when scaled by it (`width`); false when some
+// input is not finite.
+bool common_scale(const double *in, int count, int &low, int &width) {
+  int lowest = INT32_MAX, highest = INT32_MIN;
+  for (int i = 0; i < count; i++) {
+    if (!std::isfinite(in[i]))
+      return false;
+    dyadic d = split(in[i]);
+    if (d.m == 0)
+      continue;
+    lowest = std::min(lowest, d.e);
+    highest = std::max(highest, d.e + bit_length(d.m));
+  }
+  low = lowest == INT32_MAX ? 0 : lowest;
+  width = lowest == INT32_MAX ? 0 : highest - lowest;
+  return true;
+}
+
+wide_int scaled(double v, int low) {
+  dyadic d = split(v);
+  if (d.m == 0)
+    return 0;
+  return wide_int(d.m) << (d.e - low);
+}
+
+// Whether a polynomial of the given degree in inputs of `width` bits stays
+// within the fixed width: every difference of two inputs takes width + 1
+// bits, a product of `degree` of them that many times as many, and `slack`
+// more bits cover the sums and small factors on the way.
+bool fits(int degree, int slack, int width) {
+  return degree * (width + 1) + slack <= wide_bits;
+}
+
 // Runs a predicate written for any number type: with filtered doubles, and
-// with rationals only when some sign it needs was undecided.
+// exactly only when some sign it needs was undecided. `Predicate::degree`
+// and `Predicate::slack` bound the bits of every value it computes (see
+// `fits`).
 template <class Predicate, class... Doubles>
 int decide(int kind, Predicate predicate, Doubles... in) {
   pred_counts[kind].calls++;
@@ -81,11 +157,20 @@ int decide(int kind, Predicate predicate, Doubles... in) {
   if (s != undecided)
     return s;
   pred_counts[kind].exact++;
+  const double inputs[] = {in...};
+  int low, width;
+  if (!pred_rationals_only && common_scale(inputs, sizeof...(in), low, width) &&
+      fits(Predicate::degree, Predicate::slack, width))
+    // Each polynomial is homogeneous: scaling every input by one power of
+    // two scales it by a power of two and keeps its sign.
+    return predicate(scaled(in, low)...);
   return predicate(mpq_class(in)...);
 }
 
 // Sign helpers that pass `undecided` on.
 struct orientation_of {
+  // (b - a) x (c - a): two differences multiplied, and one difference.
+  static const int degree = 2, slack = 1;
   template <class T> int operator()(T ax, T ay, T bx, T by, T cx, T cy) const {
     return sign((bx - ax) * (cy - ay) - (by - ay) * (cx - ax));
   }
@@ -102,6 +187,8 @@ struct orientation_of {
 // breakpoint with l below and r above is the lower crossing when r is nearer,
 // the upper one when l is.
 struct breakpoint_side_of {
+  // g: sums of three products of three differences.
+  static const int degree = 3, slack = 2;
   template <class T> int operator()(T lx, T ly, T rx, T ry, T s, T y) const {
     T dl = s - lx, dr = s - rx;
     int sl = sign(dl), sr = sign(dr);
@@ -162,6 +249,9 @@ template <class T> circle_terms<T> circle_of(T x1, T y1, T x2, T y2, T x3, T y3)
 // and (2d)^2: t 2d = 2 (s - x1) d - nx, and (2d)^2 (t^2 - r^2) =
 // (t 2d)^2 - nx^2 - ny^2.
 struct event_side_of {
+  // The circle's terms take 3 (width + 1) + 2 bits, t2d one more, and
+  // t2d^2 - nx^2 - ny^2 twice that and one.
+  static const int degree = 6, slack = 7;
   template <class T> int operator()(T x1, T y1, T x2, T y2, T x3, T y3, T s) const {
     circle_terms<T> c = circle_of(x1, y1, x2, y2, x3, y3);
     int sd = sign(c.d);
@@ -209,6 +299,67 @@ double rounded(const mpq_class &q) {
     return sgn(q) * HUGE_VAL;
   return q.get_d();
 }
+
+// n / m times 2^low, rounded towards zero to a double as `rounded` rounds
+// it; false when the result would not be a normal double, whose rounding
+// `rounded` leaves to GMP.
+bool truncated_quotient(const wide_int &n, const wide_int &m, int low, double &out) {
+  if (n == 0) {
+    out = 0;
+    return true;
+  }
+  wide_int a = abs(n), b = abs(m);
+  // A quotient of 55 or 56 bits: rounding it towards zero to 53 bits rounds
+  // the exact quotient the same way, since both only drop bits below.
+  int shift = 55 - (static_cast<int>(msb(a)) - static_cast<int>(msb(b)));
+  if (shift >= 0)
+    a <<= shift;
+  else
+    b <<= -shift;
+  std::uint64_t bits = static_cast<std::uint64_t>(a / b);
+  int dropped = (64 - __builtin_clzll(bits)) - 53;
+  bits >>= dropped;
+  int exponent = dropped - shift + low;
+  if (exponent < -1074 || exponent > 971)
+    return false;
+  double magnitude = std::ldexp(static_cast<double>(bits), exponent);
+  out = (n.sign() < 0) != (m.sign() < 0) ? -magnitude : magnitude;
+  return true;
+}
+
+enum centre_outcome { centre_found, centre_collinear, centre_too_wide };
+
+// The centre's offset from p1 of the circle through the points `in`, each
+// coordinate the exact quotient rounded once towards zero, in scaled
+// integers; centre_too_wide when they do not hold it, or when a coordinate
+// is no normal double.
+centre_outcome dyadic_centre_offset(const double (&in)[6], double &ux, double &uy) {
+  int low, width;
+  // The terms take 3 (width + 1) + 2 bits; the quotient's shifted dividend
+  // 55 more than the divisor's 2 (width + 1) + 1.
+  if (!common_scale(in, 6, low, width) || !fits(3, 60, width))
+    return centre_too_wide;
+  circle_terms<wide_int> q = circle_of(scaled(in[0], low), scaled(in[1], low), scaled(in[2], low),
+                                       scaled(in[3], low), scaled(in[4], low), scaled(in[5], low));
+  if (q.d == 0)
+    return centre_collinear;
+  // nx and ny scale by 2^(3 low), d by 2^(2 low).
+  wide_int twice_d = q.d * 2;
+  if (!truncated_quotient(q.nx, twice_d, low, ux) || !truncated_quotient(q.ny, twice_d, low, uy))
+    return centre_too_wide;
+  return centre_found;
+}
+
+centre_outcome rational_centre_offset(const double (&in)[6], double &ux, double &uy) {
+  circle_terms<mpq_class> q = circle_of(mpq_class(in[0]), mpq_class(in[1]), mpq_class(in[2]),
+                                        mpq_class(in[3]), mpq_class(in[4]), mpq_class(in[5]));
+  if (sgn(q.d) == 0)
+    return centre_collinear;
+  mpq_class twice_d = 2 * q.d;
+  ux = rounded(q.nx / twice_d);
+  uy = rounded(q.ny / twice_d);
+  return centre_found;
+}
 } // namespace
 
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
@@ -231,16 +382,16 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
     uy = ny / (2 * d);
   } else {
     pred_counts[PRED_CIRCLE].exact++;
-    circle_terms<mpq_class> q = circle_of(mpq_class(x1), mpq_class(y1), mpq_class(x2),
-                                          mpq_class(y2), mpq_class(x3), mpq_class(y3));
-    if (sgn(q.d) == 0)
-      return -1;
     // The quotients rounded once: their terms alone may lie below the
     // doubles' precision (sites a few ulps apart) while the centre's
     // offset does not.
-    mpq_class twice_d = 2 * q.d;
-    ux = rounded(q.nx / twice_d);
-    uy = rounded(q.ny / twice_d);
+    const double in[6] = {x1, y1, x2, y2, x3, y3};
+    centre_outcome outcome =
+        pred_rationals_only ? centre_too_wide : dyadic_centre_offset(in, ux, uy);
+    if (outcome == centre_too_wide)
+      outcome = rational_centre_offset(in, ux, uy);
+    if (outcome == centre_collinear)
+      return -1;
   }
   double radius = std::hypot(ux, uy);
   // cx + r = x1 + ux + r; for a centre left of p1, ux + r = uy^2 / (r - ux),

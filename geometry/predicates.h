@@ -1,7 +1,7 @@
 // Exact decisions of the sweep. Every test whose answer changes what the
 // sweep does is answered here, for the exact values of its double inputs:
 // a floating-point evaluation with a proved error bound decides when it can,
-// and GMP's rationals decide the rest. Each predicate counts its calls and its
+// and exact arithmetic decides the rest. Each predicate counts its calls and its
 // exact fallbacks, so tests and benchmarks can see how often the filter fails.
 #pragma once
 
@@ -38,3 +38,9 @@ struct pred_counter {
 enum { PRED_ORIENTATION, PRED_BREAKPOINT, PRED_EVENT, PRED_CIRCLE, PRED_KINDS };
 extern pred_counter pred_counts[PRED_KINDS];
 void pred_reset_counts();
+
+// The exact fallbacks run on integers of a fixed width when the inputs'
+// exponents allow it, on rationals otherwise; true sends them all to the
+// rationals, so that tests can hold the two against each other. Both give
+// the same results to the bit.
+extern bool pred_rationals_only;
