@@ -178,6 +178,24 @@ TEST(SweepExact, FamiliesAreReversible) {
   }
 }
 
+// The fixed-width integer fallbacks decide exactly as the rational ones:
+// a whole sweep of each family ends in the same state to the bit.
+TEST(SweepExact, FamiliesEndTheSameWithIntegerOrRationalFallbacks) {
+  for (const auto &family : exact_families()) {
+    SCOPED_TRACE(family.first);
+    std::vector<std::string> states[2];
+    for (bool rationals : {false, true}) {
+      pred_rationals_only = rationals;
+      load_sites(family.second);
+      sweep_to_end();
+      states[rationals] = engine_state();
+      alg_reset();
+    }
+    pred_rationals_only = false;
+    EXPECT_EQ(state_difference(states[0], states[1]), "");
+  }
+}
+
 // Sites on one vertical line but for a millionth in x: the sliver arc of
 // the middle site must vanish at y = 0.35, where the real edge runs.
 TEST(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
