@@ -6,14 +6,15 @@
 #   scripts/deps.sh test   that, and everything the tests need (scripts/test.sh)
 set -euo pipefail
 
-# The compiler and CMake; GMP, whose rationals decide what the engine's
-# floating-point predicates cannot; the X, Xt, Athena and Xmu development
+# The compiler and CMake; Boost's headers, whose fixed-width integers decide
+# what the engine's floating-point predicates cannot, and GMP, whose
+# rationals decide the rest; the X, Xt, Athena and Xmu development
 # files; the menu buttons' standard bitmap and the widgets' fonts; cairo
 # (found through pkg-config), which the viewer's Export draws with; Xvfb and
 # ImageMagick for a machine without a display, where run.sh saves a
 # screenshot.
 run_packages=(
-  g++ make cmake pkg-config libgmp-dev
+  g++ make cmake pkg-config libboost-dev libgmp-dev
   libx11-dev libxt-dev libxaw7-dev libxmu-dev xbitmaps xfonts-base
   libcairo2-dev
   xvfb imagemagick
