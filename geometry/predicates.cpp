@@ -39,36 +39,38 @@ struct filtered {
   int roundings;
 };
 
-filtered leaf(double v) {
+// The filter runs on every call: its helpers are inlined whatever the size
+// of the exact evaluations beside them.
+[[gnu::always_inline]] inline filtered leaf(double v) {
   return {v, std::fabs(v), 0};
 }
 // The sum or difference of two inputs is the exact one times (1 + d) with
 // |d| <= u: its size is its own magnitude, not that of the inputs.
-filtered sum(double value, filtered a, filtered b) {
+[[gnu::always_inline]] inline filtered sum(double value, filtered a, filtered b) {
   if (a.roundings == 0 && b.roundings == 0)
     return {value, std::fabs(value), 1};
   return {value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
 }
-filtered operator+(filtered a, filtered b) {
+[[gnu::always_inline]] inline filtered operator+(filtered a, filtered b) {
   return sum(a.value + b.value, a, b);
 }
-filtered operator-(filtered a, filtered b) {
+[[gnu::always_inline]] inline filtered operator-(filtered a, filtered b) {
   return sum(a.value - b.value, a, b);
 }
-filtered operator*(filtered a, filtered b) {
+[[gnu::always_inline]] inline filtered operator*(filtered a, filtered b) {
   return {a.value * b.value, a.size * b.size, a.roundings + b.roundings + 1};
 }
 
 const double unit_roundoff = 0x1p-53;
 const double underflow_slack = 1e-290;
 
-double error_bound(const filtered &f) {
+[[gnu::always_inline]] inline double error_bound(const filtered &f) {
   return (f.roundings + 2) * unit_roundoff * f.size + underflow_slack;
 }
 
 const int undecided = 2;
 
-int sign(const filtered &f) {
+[[gnu::always_inline]] inline int sign(const filtered &f) {
   if (!std::isfinite(f.value) || !std::isfinite(f.size))
     return undecided;
   double bound = error_bound(f);
@@ -146,17 +148,11 @@ bool fits(int degree, int slack, int width) {
   return degree * (width + 1) + slack <= wide_bits;
 }
 
-// Runs a predicate written for any number type: with filtered doubles, and
-// exactly only when some sign it needs was undecided. `Predicate::degree`
-// and `Predicate::slack` bound the bits of every value it computes (see
-// `fits`).
+// A predicate evaluated exactly. `Predicate::degree` and `Predicate::slack`
+// bound the bits of every value it computes (see `fits`). Kept out of line,
+// so that the filter's path stays small enough to inline.
 template <class Predicate, class... Doubles>
-int decide(int kind, Predicate predicate, Doubles... in) {
-  pred_counts[kind].calls++;
-  int s = predicate(filtered(leaf(in))...);
-  if (s != undecided)
-    return s;
-  pred_counts[kind].exact++;
+[[gnu::noinline]] int decide_exactly(Predicate predicate, Doubles... in) {
   const double inputs[] = {in...};
   int low, width;
   if (!pred_rationals_only && common_scale(inputs, sizeof...(in), low, width) &&
@@ -165,6 +161,18 @@ int decide(int kind, Predicate predicate, Doubles... in) {
     // two scales it by a power of two and keeps its sign.
     return predicate(scaled(in, low)...);
   return predicate(mpq_class(in)...);
+}
+
+// Runs a predicate written for any number type: with filtered doubles, and
+// exactly only when some sign it needs was undecided.
+template <class Predicate, class... Doubles>
+int decide(int kind, Predicate predicate, Doubles... in) {
+  pred_counts[kind].calls++;
+  int s = predicate(filtered(leaf(in))...);
+  if (s != undecided)
+    return s;
+  pred_counts[kind].exact++;
+  return decide_exactly(predicate, in...);
 }
 
 // Sign helpers that pass `undecided` on.
