@@ -10,6 +10,14 @@ node *alg_get_pfront();
 edge *alg_get_edges();
 void alg_reset();
 int alg_add_site(double x, double y);
+// Adds the sites (xy[2i], xy[2i + 1]), i from 0 to count - 1, with the
+// outcome of alg_add_site for each in turn: the same sites kept, the same
+// duplicates dropped, the same schedule. Each site alg_add_site would refuse
+// (return -1 for) is reported as it is refused, through refused(i, context)
+// (when given) with the reason recorded as alg_add_site leaves it. Returns
+// the number of sites refused.
+long alg_add_sites(const double *xy, long count, void (*refused)(long index, void *context),
+                   void *context);
 node *alg_closest_site(double x, double y, double *distance);
 int alg_delete_site(node *site);
 // Moves a site to (x, y), wherever the sweep is: a site the sweep has passed

@@ -30,6 +30,16 @@ void front_delete(node *a);
 // The site that a new site at (x, y) would duplicate (the same 1e-5 step of
 // x, less than 1e-5 away in y), or null.
 node *site_at(double x, double y);
+// Whether alg_add_site refuses a site at (x, y) before looking for a
+// duplicate (coordinates that are no numbers, behind the sweep); the reason
+// is recorded.
+bool site_refused(double x, double y);
+// A new site node at (x, y), not yet in the schedule; null, the reason
+// recorded, when no memory is left.
+node *make_site(double x, double y);
+// Puts a new site into the schedule as alg_add_site does, taking the sweep
+// back and forth around it when circle events near it lie at the sweep.
+void place_new_site(node *site);
 // Puts a site, its key and place set, into the schedule, pending.
 void sched_insert_site(node *site);
 // After a pending site at x has come or gone: places the pending and

@@ -23,6 +23,43 @@ node *site_at(double x, double y) {
   return nullptr;
 }
 
+bool site_refused(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    error_set("can't add a site at (%lf, %lf)", x, y);
+    return true;
+  }
+  if (x < sweep) {
+    error_set("can't add sites behind sweep line");
+    return true;
+  }
+  return false;
+}
+
+node *make_site(double x, double y) {
+  node *site = new_site();
+  if (!site) {
+    error_set("malloc returned zero");
+    return nullptr;
+  }
+  site->type = SITE;
+  site->key = x;
+  site->x = x;
+  site->y = y;
+  return site;
+}
+
+void place_new_site(node *site) {
+  double x = site->x;
+  sweep_mark mark = mark_sweep();
+  bool step_back = circle_events_near_sweep(x, false);
+  if (step_back)
+    alg_set_sweep(before_events_near(x));
+  sched_insert_site(site);
+  place_events_near(x);
+  if (step_back)
+    return_to(mark);
+}
+
 void sched_insert_site(node *site) {
   widest_site_x = std::fmax(widest_site_x, std::fabs(site->x));
   // A site at the position of the last applied event goes after it, so
@@ -145,33 +182,14 @@ void remove_arc(node *a) {
 } // namespace
 
 int alg_add_site(double x, double y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) {
-    error_set("can't add a site at (%lf, %lf)", x, y);
+  if (site_refused(x, y))
     return -1;
-  }
-  if (x < sweep) {
-    error_set("can't add sites behind sweep line");
-    return -1;
-  }
   if (site_at(x, y))
     return 0;
-  node *site = new_site();
-  if (!site) {
-    error_set("malloc returned zero");
+  node *site = make_site(x, y);
+  if (!site)
     return -1;
-  }
-  site->type = SITE;
-  site->key = x;
-  site->x = x;
-  site->y = y;
-  sweep_mark mark = mark_sweep();
-  bool step_back = circle_events_near_sweep(x, false);
-  if (step_back)
-    alg_set_sweep(before_events_near(x));
-  sched_insert_site(site);
-  place_events_near(x);
-  if (step_back)
-    return_to(mark);
+  place_new_site(site);
   return 0;
 }
 

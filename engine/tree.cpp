@@ -413,6 +413,30 @@ node *tree_seek(node **root, double key) {
   return found;
 }
 
+namespace {
+// A balanced tree of the next `count` records of the list from `cursor`,
+// which it moves past them; returns its root.
+node *build_balanced(node *&cursor, long count) {
+  if (count == 0)
+    return nullptr;
+  long below = (count - 1) / 2;
+  node *left = build_balanced(cursor, below);
+  node *top = cursor;
+  cursor = cursor->next;
+  top->left = left;
+  top->right = build_balanced(cursor, count - 1 - below);
+  adopt(top);
+  return top;
+}
+} // namespace
+
+void tree_rebuild(node **root, node *first, long count) {
+  node *cursor = first;
+  *root = build_balanced(cursor, count);
+  if (*root)
+    (*root)->up = nullptr;
+}
+
 void tree_reset(node **root) {
   node *n = *root;
   if (!n)

@@ -60,6 +60,10 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
 void tree_remove(node **root, node *r);
 // As tree_seek.
 node *tree_seek_leaf(node **root, double key, int depth_limit);
+// Makes the `count` records of the list that starts at `first` (linked in
+// order through prev and next) a balanced tree: for a list merged in one
+// pass, in place of an insertion a record.
+void tree_rebuild(node **root, node *first, long count);
 void tree_reset(node **root);
 void tree_print(node *root);
 void tree_print_list(node *r);
