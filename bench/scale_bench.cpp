@@ -34,12 +34,22 @@ std::vector<point> circle_for(benchmark::State &state) {
   return sites;
 }
 
+// The sites as the engine's batch loading takes them: x and y in turn.
+std::vector<double> flat(const std::vector<point> &sites) {
+  std::vector<double> xy;
+  for (const point &p : sites) {
+    xy.push_back(p.first);
+    xy.push_back(p.second);
+  }
+  return xy;
+}
+
 void sweep_with_loading(benchmark::State &state, const std::vector<point> &sites) {
+  std::vector<double> xy = flat(sites);
   pred_reset_counts();
   for (auto _ : state) {
     alg_reset();
-    for (const point &p : sites)
-      alg_add_site(p.first, p.second);
+    alg_add_sites(xy.data(), static_cast<long>(sites.size()), nullptr, nullptr);
     sweep_to_end();
     benchmark::DoNotOptimize(alg_get_edges());
   }
@@ -86,12 +96,12 @@ size_t heap_in_use() {
 // frees nothing): the heap in use per site, and the records behind it.
 void BM_MemoryOfAFullSweep(benchmark::State &state) {
   std::vector<point> sites = random_for(state);
+  std::vector<double> xy = flat(sites);
   double sites_count = static_cast<double>(sites.size());
   for (auto _ : state) {
     alg_reset();
     size_t before = heap_in_use();
-    for (const point &p : sites)
-      alg_add_site(p.first, p.second);
+    alg_add_sites(xy.data(), static_cast<long>(sites.size()), nullptr, nullptr);
     sweep_to_end();
     size_t after = heap_in_use();
     double schedule = 0, circles = 0, removed = 0, arcs = 0, edges = 0;

@@ -165,7 +165,7 @@ long alg_add_sites(const double *xy, long count, refusal_report refused, void *c
   std::vector<batch_site> sorted;
   std::vector<char> duplicate;
   std::vector<batch_site *> by_index;
-  std::vector<node *> made;
+  std::vector<node *> records;
   try {
     for (long i = 0; i < count; i++) {
       double x = xy[2 * i], y = xy[2 * i + 1];
@@ -178,7 +178,7 @@ long alg_add_sites(const double *xy, long count, refusal_report refused, void *c
     std::sort(sorted.begin(), sorted.end(), schedule_order);
     duplicate = find_duplicates(sorted, count);
     by_index.assign(count, nullptr);
-    made.reserve(sorted.size());
+    records.reserve(sorted.size());
   } catch (const std::bad_alloc &) {
     // Nothing is changed yet; one by one, only the sites need memory.
     return one_by_one(xy, 0, count, refused, context);
@@ -187,29 +187,43 @@ long alg_add_sites(const double *xy, long count, refusal_report refused, void *c
     by_index[s.index] = &s;
 
   // In batch order, so that refusals are reported in it. Nothing here
-  // allocates but the sites.
-  long refusals = 0;
-  for (long i = 0; i < count; i++) {
-    batch_site *s = by_index[i];
-    if (!s) {
+  // allocates but the sites' records.
+  long refusals = 0, made_before = count;
+  for (long i = 0; i < count && made_before == count; i++) {
+    if (duplicate[i])
+      continue;
+    if (!by_index[i]) {
       site_refused(xy[2 * i], xy[2 * i + 1]);
-    } else if (duplicate[i]) {
-      continue;
-    } else if ((s->site = make_site(s->x, s->y))) {
-      made.push_back(s->site);
-      continue;
-    } else {
-      // Out of memory: the sites made so far go in, and the rest, whose
-      // duplicates were judged with this one kept, one by one.
-      place(made, sorted);
+      refusals++;
       if (refused)
         refused(i, context);
-      return refusals + 1 + one_by_one(xy, i + 1, count, refused, context);
+    } else if (node *r = make_site(0.0, 0.0)) {
+      records.push_back(r);
+    } else {
+      made_before = i;
     }
-    refusals++;
-    if (refused)
-      refused(i, context);
   }
-  place(made, sorted);
-  return refusals;
+  // The records go to the sites in schedule order, so that the schedule's
+  // neighbours, walked by the sweep, are neighbours in memory too.
+  size_t next = 0;
+  for (batch_site &s : sorted) {
+    if (duplicate[s.index] || s.index >= made_before)
+      continue;
+    s.site = records[next++];
+    s.site->key = s.site->x = s.x;
+    s.site->y = s.y;
+  }
+  // From here on the sites themselves, in batch order.
+  records.clear();
+  for (long i = 0; i < made_before; i++)
+    if (by_index[i] && by_index[i]->site)
+      records.push_back(by_index[i]->site);
+  place(records, sorted);
+  if (made_before == count)
+    return refusals;
+  // Out of memory: the rest, whose duplicates were judged with this site
+  // kept, one by one.
+  if (refused)
+    refused(made_before, context);
+  return refusals + 1 + one_by_one(xy, made_before + 1, count, refused, context);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alg.h"
 #include "error.h"
@@ -103,25 +104,83 @@ void report_the_rest(const skipped_lines &s) {
 // line (memory ran out), kept for io_last_read.
 std::string engine_refusal;
 
-void read_line(const char *p, int line, skipped_lines &skipped) {
+// Lines read but not yet accounted for: the sites go to the engine in one
+// batch, and the lines are counted and reported in their order when it is
+// done; a refused site's line as the engine refuses it, after the lines
+// before it.
+struct pending_line {
+  int line;
+  const char *why; // why it was skipped; null for a site
+};
+struct pending_lines {
+  skipped_lines &skipped;
+  std::vector<double> xy;
+  std::vector<size_t> site_line; // each site's place in `lines`
+  std::vector<pending_line> lines;
+  size_t done = 0; // lines accounted for
+  int waiting = 0; // skipped lines among them not yet accounted for
+};
+
+void account_up_to(pending_lines &pending, size_t end) {
+  for (; pending.done < end; pending.done++) {
+    const pending_line &l = pending.lines[pending.done];
+    if (l.why)
+      skip(pending.skipped, l.line, l.why);
+    else
+      io_last_read.sites++;
+  }
+}
+
+void refuse_site(long index, void *context) {
+  pending_lines &pending = *static_cast<pending_lines *>(context);
+  size_t at = pending.site_line[static_cast<size_t>(index)];
+  account_up_to(pending, at);
+  if (io_last_read.skipped == 0)
+    engine_refusal = error_get();
+  error_clear();
+  skip(pending.skipped, pending.lines[at].line, engine_refusal.c_str());
+  pending.done = at + 1;
+}
+
+void flush(pending_lines &pending) {
+  alg_add_sites(pending.xy.data(), static_cast<long>(pending.site_line.size()), refuse_site,
+                &pending);
+  account_up_to(pending, pending.lines.size());
+  pending.xy.clear();
+  pending.site_line.clear();
+  pending.lines.clear();
+  pending.done = 0;
+  pending.waiting = 0;
+}
+
+// A skipped line that is reported goes out at once, after everything
+// before it; one that is only counted waits with the sites.
+void skip_line(pending_lines &pending, int line, const char *why) {
+  if (io_last_read.skipped + pending.waiting >= reported_lines) {
+    pending.lines.push_back({line, why});
+    pending.waiting++;
+    return;
+  }
+  flush(pending);
+  skip(pending.skipped, line, why);
+}
+
+void read_line(const char *p, int line, pending_lines &pending) {
   p = skip_blanks(p);
   if (at_line_end(p) || *p == '#')
     return;
   double x, y;
   if (!two_numbers(p, x, y))
-    return skip(skipped, line, "not two numbers");
+    return skip_line(pending, line, "not two numbers");
   if (!in_unit(x) || !in_unit(y))
-    return skip(skipped, line, "outside the unit square");
+    return skip_line(pending, line, "outside the unit square");
   // The engine would refuse the site and say so itself, once for each line.
   if (x < alg_get_sweep())
-    return skip(skipped, line, "behind the sweep line");
-  if (alg_add_site(x, y) != 0) {
-    if (io_last_read.skipped == 0)
-      engine_refusal = error_get();
-    error_clear();
-    return skip(skipped, line, engine_refusal.c_str());
-  }
-  io_last_read.sites++;
+    return skip_line(pending, line, "behind the sweep line");
+  pending.site_line.push_back(pending.lines.size());
+  pending.lines.push_back({line, nullptr});
+  pending.xy.push_back(x);
+  pending.xy.push_back(y);
 }
 
 } // namespace
@@ -150,6 +209,7 @@ int io_read_points(const char *name) {
     return -1;
   }
   skipped_lines skipped{name};
+  pending_lines pending{skipped, {}, {}, {}};
   char piece[line_size];
   bool ends_line = false, first = true;
   for (int line = 1; read_piece(f, piece, ends_line); line += ends_line) {
@@ -158,8 +218,9 @@ int io_read_points(const char *name) {
     if (first && strncmp(p, byte_order_mark, 3) == 0)
       p += 3;
     first = false;
-    read_line(p, line, skipped);
+    read_line(p, line, pending);
   }
+  flush(pending);
   report_the_rest(skipped);
   const bool failed = ferror(f);
   fclose(f);

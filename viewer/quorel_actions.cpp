@@ -4,8 +4,10 @@
 #include <X11/Xaw/Scrollbar.h>
 #include <X11/Xaw/SmeBSB.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/time.h>
+#include <vector>
 
 #include "alg.h"
 #include "error.h"
@@ -23,6 +25,11 @@ constexpr int bell_volume = 0;
 
 void ring() {
   XBell(display, bell_volume);
+}
+
+// A refused random site is only counted.
+void forget_refusal(long, void *) {
+  error_clear();
 }
 
 // A button event's position as a world point.
@@ -115,16 +122,22 @@ void DoRand(Widget, XtPointer, XtPointer) {
   int added = 0;
   history_begin();
   if (width > (unsigned)random_margin) {
-    int refusals = 0;
-    while (added < count && refusals < count * random_tries_per_site) {
-      int px = rand() % (int)(width - random_margin);
-      int py = rand() % (int)height;
-      if (alg_add_site((double)px / (double)bigdim, (double)py / (double)bigdim) != 0) {
-        error_clear();
-        refusals++;
-      } else {
-        added++;
+    int refusals = 0, allowed = count * random_tries_per_site;
+    std::vector<double> xy;
+    // In batches no larger than the sites still wanted and the refusals
+    // still allowed, so that it stops where adding one at a time would.
+    while (added < count && refusals < allowed) {
+      int batch = std::min(count - added, allowed - refusals);
+      xy.clear();
+      for (int i = 0; i < batch; i++) {
+        int px = rand() % (int)(width - random_margin);
+        int py = rand() % (int)height;
+        xy.push_back((double)px / (double)bigdim);
+        xy.push_back((double)py / (double)bigdim);
       }
+      int refused = (int)alg_add_sites(xy.data(), batch, forget_refusal, nullptr);
+      refusals += refused;
+      added += batch - refused;
     }
   }
   history_commit();

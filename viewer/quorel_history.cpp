@@ -21,6 +21,10 @@ std::vector<site_set> undo_list, redo_list;
 site_set before_change;
 bool change_open = false;
 
+void forget_refusal(long, void *) {
+  error_clear();
+}
+
 site_set current_sites() {
   site_set sites;
   for (node *n = alg_get_sched(); n; n = n->next)
@@ -41,9 +45,13 @@ void restore(const site_set &sites) {
     set_engine_sweep(lowest);
   // A new site goes first among sites of equal x: adding the set backwards
   // gives back its order.
-  for (auto s = sites.rbegin(); s != sites.rend(); ++s)
-    if (alg_add_site(s->first, s->second) != 0)
-      error_clear();
+  std::vector<double> xy;
+  xy.reserve(2 * sites.size());
+  for (auto s = sites.rbegin(); s != sites.rend(); ++s) {
+    xy.push_back(s->first);
+    xy.push_back(s->second);
+  }
+  alg_add_sites(xy.data(), (long)sites.size(), forget_refusal, nullptr);
   set_engine_sweep((double)sweep);
   sites_changed();
   status_message(nullptr);

@@ -273,6 +273,62 @@ TEST_F(PointFiles, LoadingAddsToTheSitesAlreadyThere) {
   EXPECT_EQ(sites(), (Sites{{0.3, 0.3}, {0.45, 0.45}}));
 }
 
+// The sites of a file go to the engine together; the schedule they make
+// must be the one of adding them one at a time in the file's order:
+// duplicates of earlier lines and of sites already there dropped, sites of
+// one x in the order their lines come, with the sweep at the start and
+// with events applied.
+TEST_F(PointFiles, AFileLoadsAsItsSitesAddedOneAtATime) {
+  Sites before, lines;
+  for (int i = 0; i < 40; i++)
+    before.emplace_back((i % 7) / 7.0, (i * 37 % 40) / 40.0);
+  for (int i = 0; i < 3000; i++) {
+    double x = (i * 7919 % 1000) / 1000.0, y = (i * 104729 % 997) / 997.0;
+    lines.emplace_back(x, y);
+    if (i % 5 == 0)
+      lines.emplace_back(x, y + 0.6e-5);
+    if (i % 11 == 0)
+      lines.push_back(before[i % before.size()]);
+  }
+  for (double sweep : {0.0, 0.3}) {
+    SCOPED_TRACE("sweep at " + std::to_string(sweep));
+    std::string text;
+    char line[96];
+    for (size_t i = 0; i < lines.size(); i++) {
+      snprintf(line, sizeof line, "%.17g %.17g\n", lines[i].first, lines[i].second);
+      text += line;
+      if (i % 97 == 0)
+        text += "2 0.5\nno site here\n";
+    }
+    std::vector<std::string> want;
+    auto schedule = [] {
+      std::vector<std::string> walk;
+      char record[128];
+      for (const node *n = alg_get_sched(); n; n = n->next) {
+        snprintf(record, sizeof record, "%d %a %d %a", n->type, n->x, n->subkey, n->y);
+        walk.push_back(record);
+      }
+      return walk;
+    };
+    auto start = [&] {
+      alg_reset();
+      for (auto [x, y] : before)
+        alg_add_site(x, y);
+      alg_set_sweep(sweep);
+    };
+    start();
+    for (auto [x, y] : lines)
+      if (x >= sweep)
+        alg_add_site(x, y);
+    want = schedule();
+    start();
+    load(text);
+    EXPECT_EQ(schedule(), want);
+    EXPECT_EQ(io_last_read.sites,
+              std::count_if(lines.begin(), lines.end(), [&](auto p) { return p.first >= sweep; }));
+  }
+}
+
 TEST_F(PointFiles, EmptyEngineWritesOnlyTheHeader) {
   ASSERT_EQ(io_write_points(path("out.txt").c_str()), 0);
   EXPECT_EQ(get("out.txt"), header);
