@@ -12,6 +12,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <gmpxx.h>
 
 pred_counter pred_counts[PRED_KINDS];
@@ -99,15 +100,22 @@ struct dyadic {
   int e;
 };
 
+// Read from the bits: frexp and ldexp would cost more than the rest.
 dyadic split(double v) {
-  int e;
-  double fraction = std::frexp(v, &e);
-  std::int64_t m = static_cast<std::int64_t>(std::ldexp(fraction, 53));
-  e -= 53;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  std::int64_t m = static_cast<std::int64_t>(bits & ((std::uint64_t(1) << 52) - 1));
+  int e = -1074;
+  if (biased != 0) {
+    m |= std::int64_t(1) << 52;
+    e = biased - 1075;
+  }
   if (m == 0)
     return {0, 0};
   int zeros = __builtin_ctzll(static_cast<unsigned long long>(m));
-  return {m >> zeros, e + zeros};
+  m >>= zeros;
+  return {bits >> 63 ? -m : m, e + zeros};
 }
 
 int bit_length(std::int64_t m) {
