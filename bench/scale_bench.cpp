@@ -55,7 +55,7 @@ void sweep_with_loading(benchmark::State &state, const std::vector<point> &sites
   }
   alg_reset();
   // Per sweep: how often each predicate was asked and fell back.
-  const char *names[PRED_KINDS] = {"orientation", "breakpoint", "event", "circle"};
+  const char *names[PRED_KINDS] = {"orientation", "breakpoint", "event", "circle", "event_order"};
   for (int k = 0; k < PRED_KINDS; k++) {
     double runs = static_cast<double>(state.iterations());
     state.counters[std::string(names[k]) + "_calls"] = pred_counts[k].calls / runs;

@@ -44,6 +44,22 @@ void sched_insert(node *n, int pos) {
     el = n;
 }
 
+void sched_insert_beside(node *t, node *n, bool before_t) {
+  n->key = t->key;
+  tree_link(&es, t, n, before_t);
+  sched_size++;
+  if (!n->prev)
+    el = n;
+  // The records of one key are ordered by their subkeys: number them again,
+  // in list order, to make room for n among them.
+  node *first = n;
+  while (first->prev && first->prev->key == n->key)
+    first = first->prev;
+  int32_t subkey = 0;
+  for (node *r = first; r && r->key == n->key; r = r->next)
+    r->subkey = subkey++;
+}
+
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;

@@ -19,6 +19,8 @@ void free_node(node *n);
 // left.
 node *new_site();
 void sched_insert(node *n, int pos);
+// Puts n directly before (or after) t, a record of the schedule, at t's key.
+void sched_insert_beside(node *t, node *n, bool before_t);
 void sched_delete(node *n);
 extern long sched_size; // records in the schedule
 // The first record of the schedule whose key is at least key, or null.

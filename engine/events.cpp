@@ -25,6 +25,59 @@ bool cancel_pending(node *arc) {
   return true;
 }
 
+// The three sites of a circle event, in the order its circle was computed
+// from.
+void sites_of(const node *c, double sites[6]) {
+  const node *m = c->link;
+  double all[6] = {c->hix, c->hiy, m->x, m->y, c->lox, c->loy};
+  std::copy(all, all + 6, sites);
+}
+
+// Whether a record of the schedule is a circle event that has not been
+// applied, pending or withdrawn (a withdrawn one comes back when the event
+// that withdrew it is undone).
+bool unapplied_circle(const node *n) {
+  return n->type == CIRCLE || n->type == CIRCDEAD;
+}
+
+// Whether two circle events' x lie so near that their positions, each a
+// few error bounds from the exact x at most, may sort them the other way.
+bool within_errors(const node *a, const node *b) {
+  return std::fabs(a->x - b->x) <= 2 * event_window(std::max(std::fabs(a->x), std::fabs(b->x)));
+}
+
+int exact_order(const node *a, const node *b) {
+  double first[6], second[6];
+  sites_of(a, first);
+  sites_of(b, second);
+  return pred_event_order(first, second);
+}
+
+// Puts circle event c, placed among the sites, where its exact x sorts it
+// among the unapplied circle events beside it: their computed x may differ
+// from the exact ones by more than the exact ones differ from each other,
+// and two events of neighbouring arcs applied the wrong way round give
+// another diagram. c takes the position of the event it goes beside, so
+// that positions still never decrease along the schedule; events of equal
+// exact x keep the order their positions give.
+void place_among_events(node *c) {
+  node *beside = nullptr;
+  for (node *p = c->prev;
+       p && p != c->made_by && unapplied_circle(p) && within_errors(p, c) && exact_order(p, c) > 0;
+       p = p->prev)
+    beside = p;
+  bool before = beside != nullptr;
+  if (!before)
+    for (node *n = c->next;
+         n && unapplied_circle(n) && within_errors(n, c) && exact_order(n, c) < 0; n = n->next)
+      beside = n;
+  if (!beside)
+    return;
+  sched_delete(c);
+  c->x = beside->x;
+  sched_insert_beside(beside, c, before);
+}
+
 // Puts circle event c where it sorts against every site as its exact x
 // does: after the sites that x reaches or passes (a site exactly there too:
 // sites go first among equal x), before the others, and never before the
@@ -51,11 +104,12 @@ void place_among_sites(node *c, double x, double error) {
     x = lowest;
   if (x >= highest)
     x = std::nextafter(highest, -HUGE_VAL);
-  if (x == c->x)
-    return;
-  sched_delete(c);
-  c->key = c->x = x;
-  sched_insert(c, 1);
+  if (x != c->x) {
+    sched_delete(c);
+    c->key = c->x = x;
+    sched_insert(c, 1);
+  }
+  place_among_events(c);
 }
 
 // Places a scheduled circle event again, its circle computed as when it was

@@ -30,12 +30,17 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
                 double &cy, double &r, double &event_x, double &event_error);
 
+// The order of the rightmost points of two circles, each through three points
+// that are not collinear (x1, y1, x2, y2, x3, y3): the sign of the first's x
+// minus the second's.
+int pred_event_order(const double a[6], const double b[6]);
+
 // Calls and exact fallbacks of each predicate since the last reset.
 struct pred_counter {
   long calls;
   long exact;
 };
-enum { PRED_ORIENTATION, PRED_BREAKPOINT, PRED_EVENT, PRED_CIRCLE, PRED_KINDS };
+enum { PRED_ORIENTATION, PRED_BREAKPOINT, PRED_EVENT, PRED_CIRCLE, PRED_EVENT_ORDER, PRED_KINDS };
 extern pred_counter pred_counts[PRED_KINDS];
 void pred_reset_counts();
 

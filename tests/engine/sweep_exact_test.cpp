@@ -154,10 +154,6 @@ int edges_parked_left_of_the_square() {
 
 TEST(SweepExact, FamiliesMatchTheExactVertices) {
   for (const auto &family : exact_families()) {
-    // Its circle events lie within units in the last place of each other,
-    // where the schedule orders them by their rounded x.
-    if (family.first == "column, x jitter one ulp")
-      continue;
     SCOPED_TRACE(family.first);
     expect_exact_vertices(family.second);
   }
@@ -275,7 +271,7 @@ TEST(SweepExact, PredicatesRarelyNeedExactArithmetic) {
   load_sites(random_sites(2000, 77));
   sweep_to_end();
   alg_reset();
-  const char *names[] = {"orientation", "breakpoint", "event", "circle"};
+  const char *names[] = {"orientation", "breakpoint", "event", "circle", "event_order"};
   for (int k = 0; k < PRED_KINDS; k++) {
     RecordProperty(std::string(names[k]) + "_calls", std::to_string(pred_counts[k].calls));
     RecordProperty(std::string(names[k]) + "_exact", std::to_string(pred_counts[k].exact));
