@@ -220,8 +220,9 @@ TEST_F(ExactFallbacks, IntegerAndRationalFallbacksAgreeToTheBit) {
     outcome rationals = evaluate(k);
     EXPECT_EQ(std::memcmp(&integers, &rationals, sizeof integers), 0) << k.name;
   }
-  // The table reaches every fallback.
-  for (int kind = 0; kind < PRED_KINDS; kind++)
+  // The table reaches every fallback of these four (the order of two events
+  // has a table of its own).
+  for (int kind = 0; kind <= PRED_CIRCLE; kind++)
     EXPECT_GT(pred_counts[kind].exact, 0) << kind;
 }
 
