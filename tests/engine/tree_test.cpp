@@ -323,6 +323,52 @@ TEST_F(TreeTest, PutAfterTheLastRecord) {
   EXPECT_EQ(b->subkey, -1);
 }
 
+// A list merged in one pass becomes a tree without an insertion a record:
+// every size gives the list's records in order, each child knowing its
+// parent (what splaying a record by place climbs), and no path longer than
+// a balanced tree's.
+TEST_F(TreeTest, RebuildMakesABalancedTreeOfTheList) {
+  for (int size = 0; size <= 40; size++) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    tree_reset(&root);
+    node *head = nullptr, *tail = nullptr;
+    for (int i = 0; i < size; i++) {
+      node *n = make(i / 4, i % 4);
+      n->prev = tail;
+      (tail ? tail->next : head) = n;
+      tail = n;
+    }
+    tree_rebuild(&root, head, size);
+    std::vector<node *> records = check(root);
+    ASSERT_EQ(records.size(), static_cast<size_t>(size));
+    int longest = 0;
+    for (node *n : records) {
+      int depth = 1;
+      for (const node *a = n; a->up; a = a->up)
+        depth++;
+      longest = std::max(longest, depth);
+      for (node *child : {n->left, n->right}) {
+        if (child) {
+          EXPECT_EQ(child->up, n);
+        }
+      }
+    }
+    if (root) {
+      EXPECT_EQ(root->up, nullptr);
+    }
+    int balanced = 0;
+    while ((1 << balanced) <= size)
+      balanced++;
+    EXPECT_LE(longest, balanced);
+    if (size > 0) {
+      // Splaying by place climbs the parents.
+      tree_unlink(&root, records[static_cast<size_t>(size) / 2]);
+      taken_out.push_back(records[static_cast<size_t>(size) / 2]);
+      check(root);
+    }
+  }
+}
+
 TEST_F(TreeTest, ResetFreesEveryRecordFromAnyRoot) {
   tree_reset(&root);
   EXPECT_EQ(root, nullptr);
