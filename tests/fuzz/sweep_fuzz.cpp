@@ -252,6 +252,20 @@ void perform(const step &s) {
     break;
   }
 }
+void refused_first_site(long index, void *context) {
+  double x = (*static_cast<const std::vector<double> *>(context))[2 * static_cast<size_t>(index)];
+  if (x >= alg_get_sweep())
+    violated("site at or ahead of the sweep refused in a batch", x);
+  error_clear();
+}
+
+void add_first_sites(const std::vector<double> &xy) {
+  if (tracing())
+    for (size_t i = 0; i < xy.size(); i += 2)
+      fprintf(stderr, "step: add %.17g %.17g 0\n", xy[i], xy[i + 1]);
+  alg_add_sites(xy.data(), static_cast<long>(xy.size() / 2), refused_first_site,
+                const_cast<std::vector<double> *>(&xy));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -264,16 +278,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     run.push_back(s);
   };
   int count = in.next() % 48;
+  std::vector<double> first_sites;
   for (int i = 0; i < count; i++) {
 #ifdef SWEEP_FUZZ_FAMILIES
     point p = family_site(in, seen);
-    record({step::add, p.first, p.second, 0});
+    step s = {step::add, p.first, p.second, 0};
 #else
     int mode = in.next();
     double x = std::fmax(0.0, coordinate(in, mode, seen));
-    record({step::add, x, coordinate(in, mode >> 2, seen), 0});
+    step s = {step::add, x, coordinate(in, mode >> 2, seen), 0};
 #endif
+    run.push_back(s);
+    first_sites.push_back(s.x);
+    first_sites.push_back(s.y);
   }
+  // The first sites go in as one batch; each replay check below compares
+  // the state with a fresh engine that added the same sites one by one.
+  add_first_sites(first_sites);
   check_structure();
 
   bool forwards = false, replayable = true, site_at_sweep = false;
