@@ -18,10 +18,10 @@ double widest_site_x = 0.0;
 long sched_size = 0;
 
 namespace {
-record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, false};
+record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 // Sites apart, so that a site refused for want of memory is refused even
 // when arcs or events have records to spare.
-record_pool site_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, true};
+record_pool site_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, true, nullptr};
 } // namespace
 
 node *new_site() {

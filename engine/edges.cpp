@@ -12,7 +12,7 @@
 using alg::edges;
 
 namespace {
-record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false};
+record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 }
 
 namespace alg {

@@ -45,6 +45,8 @@ struct block_start {
 };
 const size_t cache_line = 64;
 const size_t block_header = cache_line;
+// What a release keeps at most: a sweep of 10,000 sites fits.
+const size_t spare_bytes = size_t(16) << 20;
 bool grow(record_pool &pool) {
   // aligned_alloc wants a multiple of the alignment.
   size_t single = (block_header + pool.record_size + cache_line - 1) / cache_line * cache_line;
@@ -53,7 +55,12 @@ bool grow(record_pool &pool) {
   if (bytes > largest_block_bytes)
     bytes = largest_block_bytes;
   char *block;
-  if (bytes >= large_page) {
+  if (pool.spare) {
+    block = static_cast<char *>(pool.spare);
+    block_start start = *reinterpret_cast<block_start *>(block);
+    pool.spare = start.previous;
+    bytes = start.bytes;
+  } else if (bytes >= large_page) {
     block = static_cast<char *>(aligned_alloc(large_page, bytes));
 #ifdef MADV_HUGEPAGE
     if (block)
@@ -106,13 +113,36 @@ void pool_give(record_pool &pool, void *record) {
 }
 
 void pool_release(record_pool &pool) {
-  while (pool.blocks) {
-    char *block = static_cast<char *>(pool.blocks);
-    block_start start = *reinterpret_cast<block_start *>(block);
-    pool.blocks = start.previous;
-    UNPOISON(block, start.bytes);
-    free(block);
+  // Every block, oldest first: those in use (taken from the spare ones
+  // first, so older and smaller), then the spare ones left. The chain is
+  // turned round in place: a release must work with no memory left.
+  void *oldest_first = pool.spare;
+  for (void *b = pool.blocks; b;) {
+    block_start *start = static_cast<block_start *>(b);
+    void *newer_to_older = start->previous;
+    start->previous = oldest_first;
+    oldest_first = b;
+    b = newer_to_older;
   }
+  pool.spare = nullptr;
+  void **tail = &pool.spare;
+  size_t kept_bytes = 0;
+  for (void *b = oldest_first; b;) {
+    block_start *start = static_cast<block_start *>(b);
+    void *next = start->previous;
+    if (!pool.first_block_single && kept_bytes + start->bytes <= spare_bytes) {
+      kept_bytes += start->bytes;
+      *tail = b;
+      tail = &start->previous;
+      start->previous = nullptr;
+      POISON(static_cast<char *>(b) + block_header, start->bytes - block_header);
+    } else {
+      UNPOISON(b, start->bytes);
+      free(b);
+    }
+    b = next;
+  }
+  pool.blocks = nullptr;
   pool.free_list = nullptr;
   pool.cursor = pool.end = nullptr;
   pool.block_bytes = 0;

@@ -15,6 +15,10 @@ struct record_pool {
   // Whether the first block holds a single record: the blocks then double
   // from there, so that a pool which cannot grow has no room to spare.
   bool first_block_single;
+  // Blocks a release kept, oldest (smallest) first, taken again before any
+  // new one: a diagram built again after a reset finds its first megabytes
+  // mapped, instead of faulting every page in again.
+  void *spare;
 };
 
 // A zeroed record; fatal when no memory is left.
@@ -22,5 +26,7 @@ void *pool_take(record_pool &pool);
 // A zeroed record, or null when no memory is left.
 void *pool_try_take(record_pool &pool);
 void pool_give(record_pool &pool, void *record);
-// Frees every block: every record taken since the last release goes.
+// Every record taken since the last release goes. The oldest blocks, up to
+// a few megabytes, are kept for the pool to use again, except in a pool
+// whose first block holds a single record; the rest are freed.
 void pool_release(record_pool &pool);
