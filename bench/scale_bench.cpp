@@ -3,7 +3,8 @@
 // 1,000,000 sites; 10,000 sites on one circle; where the memory of a full
 // sweep goes; and how often the exact predicates fell back to rationals.
 // Compare the medians of a pair (e.g. BM_SweepWithLoading/100000 against
-// BM_BoostConstruction/100000); each size runs three times.
+// BM_BoostConstruction/100000); each size runs three times, each time as
+// many sweeps as half a second takes (at least one).
 #include <benchmark/benchmark.h>
 
 #include <boost/polygon/voronoi.hpp>
@@ -99,7 +100,7 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
   std::vector<double> xy = flat(sites);
   double sites_count = static_cast<double>(sites.size());
   for (auto _ : state) {
-    alg_reset();
+    alg_release_memory();
     size_t before = heap_in_use();
     alg_add_sites(xy.data(), static_cast<long>(sites.size()), nullptr, nullptr);
     sweep_to_end();
@@ -139,7 +140,6 @@ BENCHMARK(BM_SweepWithLoading)
     ->Arg(1000000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostConstruction)
     ->Arg(1000)
@@ -148,19 +148,16 @@ BENCHMARK(BM_BoostConstruction)
     ->Arg(1000000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepCircle)
     ->Arg(10000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostCircle)
     ->Arg(10000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryOfAFullSweep)
     ->Arg(200000)

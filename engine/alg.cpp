@@ -129,19 +129,30 @@ node *alg_get_last_event() {
   return last_event;
 }
 
-void alg_reset() {
+namespace {
+void reset(bool keep_spare) {
   error_clear();
   sweep = 0.0;
   // Every record goes with its pool: arcs and circle events, those taken
   // out by applied events included, and sites, deleted ones included.
   es = el = pf = pl = nullptr;
   sched_size = 0;
-  pool_release(node_pool);
+  pool_release(node_pool, keep_spare);
   last_event = nullptr;
   widest_site_x = 0.0;
-  pool_release(site_pool);
-  reset_edges();
+  pool_release(site_pool, keep_spare);
+  reset_edges(keep_spare);
   stk_reset();
+}
+} // namespace
+
+void alg_reset() {
+  reset(true);
+}
+
+void alg_release_memory() {
+  reset(false);
+  stk_release();
 }
 
 // Before each event the sweep stands at the event's x. A site event finds

@@ -9,6 +9,8 @@ node *alg_get_sched();
 node *alg_get_pfront();
 edge *alg_get_edges();
 void alg_reset();
+// As alg_reset, and gives back the memory a reset keeps for the next diagram.
+void alg_release_memory();
 int alg_add_site(double x, double y);
 // Adds the sites (xy[2i], xy[2i + 1]), i from 0 to count - 1, with the
 // outcome of alg_add_site for each in turn: the same sites kept, the same
@@ -44,5 +46,5 @@ void recalc();
 // Edge list (owned by the engine; exposed for tests).
 int add_edge(int kind, double a, double b, double c, node *arc);
 void unadd_edge(node *arc);
-void reset_edges();
+void reset_edges(bool keep_spare = true);
 void print_edges();

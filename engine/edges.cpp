@@ -82,9 +82,9 @@ void unadd_edge(node *arc) {
   arc->edge = nullptr;
 }
 
-void reset_edges() {
+void reset_edges(bool keep_spare) {
   edges = nullptr;
-  pool_release(edge_pool);
+  pool_release(edge_pool, keep_spare);
 }
 
 void print_edges() {

@@ -112,7 +112,7 @@ void pool_give(record_pool &pool, void *record) {
   POISON(record, pool.record_size);
 }
 
-void pool_release(record_pool &pool) {
+void pool_release(record_pool &pool, bool keep_spare) {
   // Every block, oldest first: those in use (taken from the spare ones
   // first, so older and smaller), then the spare ones left. The chain is
   // turned round in place: a release must work with no memory left.
@@ -130,7 +130,7 @@ void pool_release(record_pool &pool) {
   for (void *b = oldest_first; b;) {
     block_start *start = static_cast<block_start *>(b);
     void *next = start->previous;
-    if (!pool.first_block_single && kept_bytes + start->bytes <= spare_bytes) {
+    if (keep_spare && !pool.first_block_single && kept_bytes + start->bytes <= spare_bytes) {
       kept_bytes += start->bytes;
       *tail = b;
       tail = &start->previous;

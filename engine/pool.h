@@ -26,7 +26,8 @@ void *pool_take(record_pool &pool);
 // A zeroed record, or null when no memory is left.
 void *pool_try_take(record_pool &pool);
 void pool_give(record_pool &pool, void *record);
-// Every record taken since the last release goes. The oldest blocks, up to
-// a few megabytes, are kept for the pool to use again, except in a pool
-// whose first block holds a single record; the rest are freed.
-void pool_release(record_pool &pool);
+// Every record taken since the last release goes. With `keep_spare`, the
+// oldest blocks, up to a few megabytes, are kept for the pool to use again,
+// except in a pool whose first block holds a single record; the rest are
+// freed.
+void pool_release(record_pool &pool, bool keep_spare);

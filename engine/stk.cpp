@@ -56,3 +56,14 @@ node *node_pop() {
 void stk_reset() {
   istkcur = estkcur = nstkcur = 0;
 }
+
+void stk_release() {
+  stk_reset();
+  free(istk);
+  free(estk);
+  free(nstk);
+  istk = nullptr;
+  estk = nullptr;
+  nstk = nullptr;
+  istksz = estksz = nstksz = 0;
+}

@@ -20,3 +20,5 @@ edge *edge_pop();
 void node_push(node *n);
 node *node_pop();
 void stk_reset();
+// Empties the stacks and frees their memory, which stk_reset keeps.
+void stk_release();

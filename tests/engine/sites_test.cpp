@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -296,6 +298,46 @@ TEST_F(SitesTest, ResetEmptiesTheEngine) {
   EXPECT_EQ(nstkcur, 0);
   EXPECT_EQ(alg_add_site(0.0, 0.5), 0);
   EXPECT_EQ(schedule_nodes_of(SITE).size(), 1u);
+}
+
+// A reset keeps a few megabytes of record memory for the next diagram, at
+// most, and the next diagram is built in it alike; releasing gives all of
+// it back.
+TEST_F(SitesTest, ResetKeepsAFewMegabytesAndReleaseGivesThemBack) {
+  auto heap = [] {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  };
+  std::vector<point> sites = random_sites(20000, 8);
+  alg_release_memory();
+  double empty = heap();
+  // The state is kept as a digest: its text alone would fill megabytes.
+  auto digest = [] {
+    std::hash<std::string> hash;
+    size_t value = 0;
+    for (const std::string &line : engine_state())
+      value = value * 31 + hash(line);
+    return value;
+  };
+  load_sites(sites);
+  sweep_to_end();
+  size_t first = digest();
+  alg_reset();
+  // Up to 16 MB a pool of records, and the undo stacks. (The sanitizers'
+  // allocator keeps no figures of glibc's heap: there only the diagram
+  // built in the kept memory is compared.)
+  bool heap_figures = low_memory_supported();
+  double kept = heap() - empty;
+  if (heap_figures) {
+    EXPECT_GT(kept, 4.0 * (1 << 20));
+    EXPECT_LE(kept, 3 * 16.0 * (1 << 20) + 2 * (1 << 20));
+  }
+  load_sites(sites);
+  sweep_to_end();
+  EXPECT_EQ(digest(), first);
+  alg_release_memory();
+  if (heap_figures)
+    EXPECT_LE(heap() - empty, 64 * 1024);
 }
 
 // A site added at the x of the last applied event must wait for the sweep
