@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <boost/polygon/voronoi.hpp>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "alg.h"
@@ -32,15 +31,8 @@ void full_sweep(benchmark::State &state, bool cold_stacks) {
   for (auto _ : state) {
     state.PauseTiming();
     load_sites(sites);
-    if (cold_stacks) {
-      free(istk);
-      free(estk);
-      free(nstk);
-      istk = nullptr;
-      estk = nullptr;
-      nstk = nullptr;
-      istksz = estksz = nstksz = 0;
-    }
+    if (cold_stacks)
+      stk_release();
     state.ResumeTiming();
     alg_set_sweep(end);
     benchmark::DoNotOptimize(alg_get_edges());
