@@ -336,8 +336,9 @@ TEST_F(SitesTest, ResetKeepsAFewMegabytesAndReleaseGivesThemBack) {
   sweep_to_end();
   EXPECT_EQ(digest(), first);
   alg_release_memory();
-  if (heap_figures)
+  if (heap_figures) {
     EXPECT_LE(heap() - empty, 64 * 1024);
+  }
 }
 
 // A site added at the x of the last applied event must wait for the sweep
