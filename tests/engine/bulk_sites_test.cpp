@@ -4,7 +4,6 @@
 // the sweep stands, and the same diagram after a full sweep and back.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,21 +26,11 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-std::string line(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string line(const char *pattern, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, pattern);
-  vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
-
 std::vector<std::string> schedule_walk() {
   std::vector<std::string> walk;
   for (const node *n = alg_get_sched(); n; n = n->next)
     walk.push_back(
-        line("type %d key %a subkey %d x %a y %a", n->type, n->key, n->subkey, n->x, n->y));
+        format("type %d key %a subkey %d x %a y %a", n->type, n->key, n->subkey, n->x, n->y));
   return walk;
 }
 
@@ -54,7 +43,8 @@ struct outcome {
 };
 
 void note_refusal(long index, void *context) {
-  static_cast<std::vector<std::string> *>(context)->push_back(line("%ld: %s", index, error_get()));
+  static_cast<std::vector<std::string> *>(context)->push_back(
+      format("%ld: %s", index, error_get()));
   error_clear();
 }
 
@@ -215,7 +205,7 @@ const double positions[] = {-0.25, 0.0, 0.5, 7.0};
 TEST(BulkSites, ABatchEndsAsTheSameSitesAddedOneByOne) {
   for (const batch_case &c : cases()) {
     for (double position : positions) {
-      SCOPED_TRACE(line("%s, sweep at %g", c.name, position));
+      SCOPED_TRACE(format("%s, sweep at %g", c.name, position));
       outcome single = add_batch(c, position, false);
       outcome batch = add_batch(c, position, true);
       EXPECT_EQ(batch.refusals, single.refusals);

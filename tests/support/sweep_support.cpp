@@ -165,9 +165,6 @@ std::vector<std::pair<const char *, std::vector<point>>> degenerate_families() {
   return families;
 }
 
-namespace {
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-
 std::string format(const char *pattern, ...) {
   char buffer[512];
   va_list args;
@@ -176,7 +173,6 @@ std::string format(const char *pattern, ...) {
   va_end(args);
   return buffer;
 }
-} // namespace
 
 std::vector<std::string> engine_state() {
   std::unordered_map<const void *, int> index;

@@ -66,6 +66,9 @@ std::vector<point> unmatched(const std::vector<point> &from, const std::vector<p
 // Named degenerate classroom sets.
 std::vector<std::pair<const char *, std::vector<point>>> degenerate_families();
 
+// printf into a string, for lines of state and traces.
+std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+
 // The engine's whole observable state, one line per record, with every
 // double written exactly (%a): the schedule with types, x and undo records,
 // the front with types, keys (but the highest arc's) and visible parts, the
