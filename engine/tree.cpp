@@ -171,26 +171,34 @@ void sanity(node *root, node *r, tree_check check) {
 }
 
 // Links r beside t, which is the root, and makes r the root.
-void link_beside(node **root, node *t, node *r, bool before_t) {
+// Threads r into the list directly before (or after) t.
+void thread_beside(node *t, node *r, bool before_t) {
   if (before_t) {
-    r->left = t->left;
-    t->left = nullptr;
-    r->right = t;
     r->prev = t->prev;
     if (t->prev)
       t->prev->next = r;
     r->next = t;
     t->prev = r;
   } else {
-    r->right = t->right;
-    t->right = nullptr;
-    r->left = t;
     r->next = t->next;
     if (t->next)
       t->next->prev = r;
     r->prev = t;
     t->next = r;
   }
+}
+
+void link_beside(node **root, node *t, node *r, bool before_t) {
+  if (before_t) {
+    r->left = t->left;
+    t->left = nullptr;
+    r->right = t;
+  } else {
+    r->right = t->right;
+    t->right = nullptr;
+    r->left = t;
+  }
+  thread_beside(t, r, before_t);
   adopt(t);
   adopt(r);
   r->up = nullptr;
@@ -576,24 +584,16 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
     // r becomes t's child on its side, or, where that is taken (the search
     // stopped at r's very key and subkey), the child on the other side of
     // the list neighbour between them, which has none there.
+    bool before_t = place_beside(t, r, pos);
     node *parent;
-    if (place_beside(t, r, pos)) {
+    if (before_t) {
       parent = t->left ? t->prev : t;
       (t->left ? parent->right : parent->left) = r;
-      r->prev = t->prev;
-      if (t->prev)
-        t->prev->next = r;
-      r->next = t;
-      t->prev = r;
     } else {
       parent = t->right ? t->next : t;
       (t->right ? parent->left : parent->right) = r;
-      r->next = t->next;
-      if (t->next)
-        t->next->prev = r;
-      r->prev = t;
-      t->next = r;
     }
+    thread_beside(t, r, before_t);
     r->up = parent;
     splay_if_deep(root, r, depth, depth_limit);
   }
