@@ -6,32 +6,21 @@
 #include <cmath>
 #include <gmpxx.h>
 
+#include "dyadic.h"
 #include "predicates.h"
 
 namespace {
-// Every double is an integer times a power of two: the twelve inputs,
-// scaled by the power of two of the smallest of them, are integers, and
-// scaling every point alike keeps the order of the two events.
+// The inputs scaled by the power of two of their lowest set bit: scaling
+// every point alike keeps the order of the two events.
 void as_integers(const double *in, int count, mpz_class *out) {
-  int lowest = 0;
-  bool any = false;
+  // The sites of circle events are finite, so the scale is always known.
+  int low = 0, width = 0;
+  common_scale(in, count, low, width);
   for (int i = 0; i < count; i++) {
-    if (in[i] == 0)
-      continue;
-    int exponent;
-    std::frexp(in[i], &exponent);
-    lowest = any ? std::min(lowest, exponent - 53) : exponent - 53;
-    any = true;
-  }
-  for (int i = 0; i < count; i++) {
-    if (in[i] == 0) {
-      out[i] = 0;
-      continue;
-    }
-    int exponent;
-    double fraction = std::frexp(in[i], &exponent);
-    out[i] = std::ldexp(fraction, 53); // a whole number below 2^53
-    mpz_mul_2exp(out[i].get_mpz_t(), out[i].get_mpz_t(), exponent - 53 - lowest);
+    dyadic d = split(in[i]);
+    out[i] = static_cast<long>(d.m);
+    if (d.m != 0)
+      mpz_mul_2exp(out[i].get_mpz_t(), out[i].get_mpz_t(), d.e - low);
   }
 }
 
