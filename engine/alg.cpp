@@ -17,12 +17,10 @@ node *last_event = nullptr;
 double widest_site_x = 0.0;
 long sched_size = 0;
 
-namespace {
 record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 // Sites apart, so that a site refused for want of memory is refused even
 // when arcs or events have records to spare.
 record_pool site_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, true, nullptr};
-} // namespace
 
 node *new_site() {
   return static_cast<node *>(pool_try_take(site_pool));
@@ -131,6 +129,7 @@ node *alg_get_last_event() {
 
 namespace {
 void reset(bool keep_spare) {
+  site_set_change change;
   error_clear();
   sweep = 0.0;
   // Every record goes with its pool: arcs and circle events, those taken
@@ -164,7 +163,12 @@ void alg_release_memory() {
 void alg_set_sweep(double position) {
   if (std::isnan(position))
     return;
-  if (position > sweep) {
+  bool forwards = position > sweep, backwards = position < sweep;
+  // From a kept state the same records are replayed the same way up to
+  // the target, the sweep standing there (or even at the target) already.
+  start_from_kept_state(position);
+  long replayed = 0;
+  if (forwards) {
     for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {
       sweep = n->x;
       if (n->type == SITE)
@@ -172,8 +176,9 @@ void alg_set_sweep(double position) {
       else if (n->type == CIRCLE)
         do_circ_enc(n);
       last_event = n;
+      replayed++;
     }
-  } else if (position < sweep) {
+  } else if (backwards) {
     while (last_event && last_event->x >= position) {
       sweep = last_event->x;
       if (last_event->type == SITE)
@@ -181,8 +186,10 @@ void alg_set_sweep(double position) {
       else if (last_event->type == CIRCDONE)
         do_circ_unc(last_event);
       last_event = last_event->prev;
+      replayed++;
     }
   }
   sweep = position;
   recalc();
+  keep_state_after(replayed);
 }

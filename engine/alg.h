@@ -2,6 +2,8 @@
 // records it keeps are in records.h.
 #pragma once
 
+#include <cstddef>
+
 #include "records.h"
 
 // Site set and list heads.
@@ -34,6 +36,22 @@ void alg_edge_dual(const edge *e, double *x0, double *y0, double *x1, double *y1
 
 // Sweep driver.
 void alg_set_sweep(double position);
+
+// Kept states, for jumps across large diagrams. With a budget of bytes set,
+// a move of the sweep that replays at least `long_replay` records of the
+// schedule keeps a copy of the state it arrives at (four copies at most, the
+// oldest going first to stay within the budget), and a later move whose way
+// passes a kept state, that many records or more from where the sweep
+// stands, starts from the copy. Every move has the same outcome either way.
+// A change of the site set and a reset drop the copies. A budget of 0, as
+// after start-up, keeps none.
+void alg_keep_states(size_t budget_bytes, long long_replay = 20000);
+struct alg_kept_info {
+  int states;
+  size_t bytes;
+  long restores; // moves that started from a copy, since start-up
+};
+alg_kept_info alg_get_kept();
 
 // Introspection for tests and tools: the current sweep position and the last
 // applied schedule node.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alg.h"
+#include "pool.h"
 
 namespace alg {
 extern node *el, *es; // schedule: first node, tree root
@@ -11,6 +12,20 @@ extern edge *edges;   // newest edge
 extern double sweep;
 extern node *last_event;
 extern double widest_site_x; // the largest |x| of any site since the reset
+// Where sites, arcs and circle events, and edges come from.
+extern record_pool site_pool, node_pool, edge_pool;
+
+// Drops the kept states and keeps or uses none while it lives: a change of
+// the site set moves the sweep back and forth in its middle.
+struct site_set_change {
+  site_set_change();
+  ~site_set_change();
+};
+// For alg_set_sweep: puts back the kept state that a move to `position`
+// should start from, if any; true when it did.
+bool start_from_kept_state(double position);
+// For alg_set_sweep, after a move that replayed `replayed` records.
+void keep_state_after(long replayed);
 
 // Arcs and circle events come from a pool and go back to it.
 node *new_node();

@@ -160,6 +160,7 @@ void place(const std::vector<node *> &made, const std::vector<batch_site> &sorte
 } // namespace
 
 long alg_add_sites(const double *xy, long count, refusal_report refused, void *context) {
+  site_set_change change;
   if (count <= 0)
     return 0;
   if (count * schedule_per_batch_site < sched_size)

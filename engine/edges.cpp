@@ -10,10 +10,9 @@
 #include "pool.h"
 
 using alg::edges;
+using alg::edge_pool;
 
-namespace {
-record_pool edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
-}
+record_pool alg::edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 
 namespace alg {
 void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/mman.h>
 
 #include "error.h"
@@ -146,4 +147,109 @@ void pool_release(record_pool &pool, bool keep_spare) {
   pool.free_list = nullptr;
   pool.cursor = pool.end = nullptr;
   pool.block_bytes = 0;
+}
+
+namespace {
+block_start *start_of(void *block) {
+  return static_cast<block_start *>(block);
+}
+
+// Copies read and write records given back and blocks kept spare, which
+// AddressSanitizer builds poison: the copies lift that for their time and
+// poison what is unused again afterwards.
+void unpoison_blocks(const record_pool &pool) {
+  for (void *first : {pool.blocks, pool.spare})
+    for (void *b = first; b; b = start_of(b)->previous)
+      UNPOISON(b, start_of(b)->bytes);
+}
+
+void poison_unused(const record_pool &pool) {
+#ifdef QUOREL_POOL_ASAN
+  for (void *b = pool.spare; b; b = start_of(b)->previous)
+    POISON(static_cast<char *>(b) + block_header, start_of(b)->bytes - block_header);
+  if (pool.blocks)
+    POISON(pool.cursor, static_cast<char *>(pool.blocks) + pool.block_bytes - pool.cursor);
+  for (void *r = pool.free_list; r;) {
+    void *next = *static_cast<void **>(r);
+    POISON(r, pool.record_size);
+    r = next;
+  }
+#else
+  (void)pool;
+#endif
+}
+
+bool copy_names(const pool_copy &copy, const void *block) {
+  for (const char *b : copy.blocks)
+    if (b == block)
+      return true;
+  return false;
+}
+} // namespace
+
+size_t pool_bytes_in_use(const record_pool &pool) {
+  size_t bytes = 0;
+  for (void *b = pool.blocks; b; b = start_of(b)->previous)
+    bytes += b == pool.blocks ? size_t(pool.cursor - static_cast<char *>(b)) : start_of(b)->bytes;
+  for (void *b = pool.spare; b; b = start_of(b)->previous)
+    bytes += sizeof(block_start);
+  return bytes;
+}
+
+bool pool_save(const record_pool &pool, pool_copy &copy) {
+  copy = pool_copy{};
+  copy.header = pool;
+  try {
+    size_t total = 0;
+    for (void *b = pool.blocks; b; b = start_of(b)->previous) {
+      char *block = static_cast<char *>(b);
+      size_t used = b == pool.blocks ? size_t(pool.cursor - block) : start_of(b)->bytes;
+      copy.blocks.push_back(block);
+      copy.lengths.push_back(used);
+      total += used;
+    }
+    for (void *b = pool.spare; b; b = start_of(b)->previous) {
+      copy.blocks.push_back(static_cast<char *>(b));
+      copy.lengths.push_back(sizeof(block_start));
+      total += sizeof(block_start);
+    }
+    copy.bytes.reset(new char[total]);
+  } catch (const std::bad_alloc &) {
+    copy = pool_copy{};
+    return false;
+  }
+  unpoison_blocks(pool);
+  char *to = copy.bytes.get();
+  for (size_t i = 0; i < copy.blocks.size(); i++) {
+    memcpy(to, copy.blocks[i], copy.lengths[i]);
+    to += copy.lengths[i];
+  }
+  poison_unused(pool);
+  return true;
+}
+
+void pool_load(record_pool &pool, const pool_copy &copy) {
+  unpoison_blocks(pool);
+  // The blocks taken since the copy, chained through their starts.
+  void *taken_since = nullptr;
+  for (void *first : {pool.blocks, pool.spare})
+    for (void *b = first; b;) {
+      void *older = start_of(b)->previous;
+      if (!copy_names(copy, b)) {
+        start_of(b)->previous = taken_since;
+        taken_since = b;
+      }
+      b = older;
+    }
+  const char *from = copy.bytes.get();
+  for (size_t i = 0; i < copy.blocks.size(); i++) {
+    memcpy(copy.blocks[i], from, copy.lengths[i]);
+    from += copy.lengths[i];
+  }
+  pool = copy.header;
+  void **tail = &pool.spare;
+  while (*tail)
+    tail = &start_of(*tail)->previous;
+  *tail = taken_since;
+  poison_unused(pool);
 }

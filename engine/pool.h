@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 struct record_pool {
   size_t record_size;
@@ -31,3 +33,22 @@ void pool_give(record_pool &pool, void *record);
 // except in a pool whose first block holds a single record; the rest are
 // freed.
 void pool_release(record_pool &pool, bool keep_spare);
+
+// The bytes of a pool at one moment, to put it back exactly as it was: its
+// header, and the used part of every block it holds (of a spare block only
+// the start that chains it).
+struct pool_copy {
+  record_pool header;
+  std::vector<char *> blocks;
+  std::vector<size_t> lengths;
+  std::unique_ptr<char[]> bytes;
+};
+// The bytes pool_save copies.
+size_t pool_bytes_in_use(const record_pool &pool);
+// Copies the pool into `copy`; false, with `copy` emptied, when no memory is
+// left for it.
+bool pool_save(const record_pool &pool, pool_copy &copy);
+// Puts the pool back as `copy` saw it, without allocating. Every block the
+// copy names must still belong to the pool, so no release may come between
+// the two; blocks the pool has grown by since become spare ones.
+void pool_load(record_pool &pool, const pool_copy &copy);

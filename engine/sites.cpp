@@ -182,6 +182,7 @@ void remove_arc(node *a) {
 } // namespace
 
 int alg_add_site(double x, double y) {
+  site_set_change change;
   if (site_refused(x, y))
     return -1;
   if (site_at(x, y))
@@ -210,6 +211,7 @@ node *alg_closest_site(double x, double y, double *distance) {
 }
 
 int alg_delete_site(node *site) {
+  site_set_change change;
   if (site->link) {
     error_set("can't delete a site the sweep line has passed");
     return -1;

@@ -2,7 +2,9 @@
 // pushed when applied and popped in the reverse order when undone.
 #include "stk.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "error.h"
 
@@ -27,6 +29,17 @@ template <typename T> void push(T *&array, int &size, int &depth, T value) {
     size += step;
   }
   array[depth++] = value;
+}
+
+template <typename T> bool make_room(T *&array, int &size, size_t entries) {
+  if ((size_t)size >= entries)
+    return true;
+  T *grown = static_cast<T *>(realloc(array, sizeof(T) * entries));
+  if (!grown)
+    return false;
+  array = grown;
+  size = (int)entries;
+  return true;
 }
 
 template <typename T> T pop(T *array, int &depth) {
@@ -66,4 +79,29 @@ void stk_release() {
   estk = nullptr;
   nstk = nullptr;
   istksz = estksz = nstksz = 0;
+}
+
+bool stk_save(stk_copy &copy) {
+  try {
+    copy.ints.assign(istk, istk + istkcur);
+    copy.edges.assign(estk, estk + estkcur);
+    copy.nodes.assign(nstk, nstk + nstkcur);
+  } catch (const std::bad_alloc &) {
+    copy = stk_copy{};
+    return false;
+  }
+  return true;
+}
+
+bool stk_load(const stk_copy &copy) {
+  if (!make_room(istk, istksz, copy.ints.size()) || !make_room(estk, estksz, copy.edges.size()) ||
+      !make_room(nstk, nstksz, copy.nodes.size()))
+    return false;
+  std::copy(copy.ints.begin(), copy.ints.end(), istk);
+  std::copy(copy.edges.begin(), copy.edges.end(), estk);
+  std::copy(copy.nodes.begin(), copy.nodes.end(), nstk);
+  istkcur = (int)copy.ints.size();
+  estkcur = (int)copy.edges.size();
+  nstkcur = (int)copy.nodes.size();
+  return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct edge;
 struct node;
@@ -22,3 +23,15 @@ node *node_pop();
 void stk_reset();
 // Empties the stacks and frees their memory, which stk_reset keeps.
 void stk_release();
+
+// The entries of the three stacks at one moment.
+struct stk_copy {
+  std::vector<int32_t> ints;
+  std::vector<edge *> edges;
+  std::vector<node *> nodes;
+};
+// Copies the stacks; false when no memory is left for it.
+bool stk_save(stk_copy &copy);
+// Puts the copied entries back; false, with the stacks unchanged, when no
+// memory is left for them.
+bool stk_load(const stk_copy &copy);
