@@ -33,8 +33,8 @@ std::vector<std::unique_ptr<kept_state>> kept; // oldest first
 
 // What a copy of the engine as it stands takes.
 size_t bytes_to_keep() {
-  size_t bytes = sizeof(kept_state) + istkcur * sizeof(int32_t) +
-                 (estkcur + nstkcur) * sizeof(void *);
+  size_t bytes =
+      sizeof(kept_state) + istkcur * sizeof(int32_t) + (estkcur + nstkcur) * sizeof(void *);
   for (const record_pool *p : {&site_pool, &node_pool, &edge_pool})
     bytes += pool_bytes_in_use(*p);
   return bytes;

@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
+#include "alg.h"
 #include "error.h"
 #include "fallbacks.h"
 #include "panels.h"
@@ -220,6 +222,14 @@ void make_panel(const panel &p) {
   XtAddCallback(entry, XtNcallback, XtCallbackNone, *p.shell_w);
 }
 
+// For the engine's kept states, which make a jump across a large diagram
+// a copy in place of a replay: an eighth of the machine's memory, 2 GB at
+// most.
+size_t kept_state_budget() {
+  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  size_t eighth = pages > 0 && page > 0 ? (size_t)pages * (size_t)page / 8 : 0;
+  return std::min(eighth, size_t(2) << 30);
+}
 } // namespace
 
 void load_bitmaps() {
@@ -276,6 +286,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   }
   XtAppAddActions(app, actions_table, XtNumber(actions_table));
   XtGetApplicationResources(top_widget, &appResources, resources, XtNumber(resources), nullptr, 0);
+  alg_keep_states(kept_state_budget());
   XtOverrideTranslations(top_widget, XtParseTranslationTable("<Message>WM_PROTOCOLS: do-quit()"));
 
   input_shell = XtCreatePopupShell("input", transientShellWidgetClass, top_widget, nullptr, 0);
