@@ -433,7 +433,12 @@ void sites_changed() {
 
 void set_engine_sweep(double position) {
   engine_lowest = std::min(engine_lowest, position);
+  long restores = alg_get_kept().restores;
   alg_set_sweep(position);
+  // A state put back holds records of its own history; the pictures' edges
+  // may not be among them.
+  if (alg_get_kept().restores != restores)
+    engine_lowest = -INFINITY;
 }
 
 void refresh() {

@@ -91,7 +91,8 @@ void update();
 // and the finished edges are drawn from pictures kept between frames.
 void sites_changed();
 // Moves the engine's sweep. The viewer moves it only through here: a move
-// back drops the pictures kept from beyond it.
+// back drops the pictures kept from beyond it, and a move that put a kept
+// state back drops all but the first.
 void set_engine_sweep(double position);
 // True draws the edges of every frame from the picture of the sites alone,
 // ignoring (and keeping) the later pictures: the frames to compare with.

@@ -111,6 +111,21 @@ TEST_F(ViewerKeptPictures, FramesEqualFramesDrawnFromScratch) {
     XSetLineAttributes(display, gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
+// The engine puts a kept state back for a long jump, with the records of
+// the history it was copied in, while the pictures know those of theirs.
+TEST_F(ViewerKeptPictures, AStatePutBackLeavesNothingOfThePictures) {
+  load_sites(6000, 7);
+  alg_keep_states(size_t(1) << 30, 1000);
+  long restores = alg_get_kept().restores;
+  const float pixel = 1.0f / (float)width;
+  for (float s : {wfac, 0.0f, 0.5f * wfac, wfac, 0.3f * wfac, 0.0f, 0.6f * wfac, 0.9f * wfac}) {
+    expect_same_frame_at(s, "a jump");
+    expect_same_frame_at(s + 4 * pixel, "a step after a jump");
+  }
+  EXPECT_GE(alg_get_kept().restores - restores, 3);
+  alg_keep_states(0);
+}
+
 // A new site set, of the same size or another, drawn mid-sweep: nothing of
 // the pictures of the old one shows.
 TEST_F(ViewerKeptPictures, ANewSiteSetLeavesNothingOfTheOld) {
