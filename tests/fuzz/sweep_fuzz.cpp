@@ -271,6 +271,9 @@ void add_first_sites(const std::vector<double> &xy) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bytes in{data, size};
   alg_reset();
+  // Every other input with kept states copied after each move and put back
+  // at every chance: the checks below must not tell the two apart.
+  alg_keep_states(size % 2 ? size_t(64) << 20 : 0, 1);
   std::vector<double> seen;
   std::vector<step> run;
   auto record = [&](const step &s) {
