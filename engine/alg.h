@@ -50,6 +50,10 @@ struct alg_kept_info {
   int states;
   size_t bytes;
   long restores; // moves that started from a copy, since start-up
+  // Copies are numbered from 1 as they are made. The copy the last move
+  // started from, and the copy the state now equals (made or put back by
+  // the last move, nothing replayed after it); 0 for none.
+  long started_from, standing_on;
 };
 alg_kept_info alg_get_kept();
 

@@ -15,6 +15,7 @@ using namespace alg;
 
 namespace {
 struct kept_state {
+  long serial;
   double sweep;
   node *el, *es, *pl, *pf, *last_event;
   edge *edges;
@@ -28,6 +29,7 @@ const size_t most_kept = 4;
 size_t budget = 0;
 long long_replay = 20000;
 long restores = 0;
+long made = 0, started_from = 0, standing_on = 0;
 int changes_under_way = 0;
 std::vector<std::unique_ptr<kept_state>> kept; // oldest first
 
@@ -54,6 +56,7 @@ std::unique_ptr<kept_state> copy_of_engine() {
   k->edges = edges;
   k->sched_size = sched_size;
   k->bytes = bytes_to_keep();
+  k->serial = ++made;
   return k;
 }
 
@@ -76,6 +79,7 @@ bool put_back(const kept_state &k) {
 
 void drop_all() {
   kept.clear();
+  standing_on = 0;
 }
 
 // Whether at least long_replay records lie between the sweep and a kept
@@ -105,6 +109,7 @@ site_set_change::~site_set_change() {
 }
 
 bool start_from_kept_state(double position) {
+  started_from = 0;
   if (changes_under_way)
     return false;
   // The kept state nearest the target on the way there: the move from it
@@ -119,10 +124,13 @@ bool start_from_kept_state(double position) {
   if (!best || !far_enough(best->sweep) || !put_back(*best))
     return false;
   restores++;
+  started_from = standing_on = best->serial;
   return true;
 }
 
 void keep_state_after(long replayed) {
+  if (replayed > 0)
+    standing_on = 0;
   if (changes_under_way || replayed < long_replay || budget == 0)
     return;
   size_t needed = bytes_to_keep();
@@ -141,8 +149,10 @@ void keep_state_after(long replayed) {
     total -= kept.front()->bytes;
     kept.erase(kept.begin());
   }
-  if (std::unique_ptr<kept_state> copy = copy_of_engine())
+  if (std::unique_ptr<kept_state> copy = copy_of_engine()) {
+    standing_on = copy->serial;
     kept.push_back(std::move(copy));
+  }
 }
 } // namespace alg
 
@@ -153,7 +163,7 @@ void alg_keep_states(size_t budget_bytes, long replay) {
 }
 
 alg_kept_info alg_get_kept() {
-  alg_kept_info info{(int)kept.size(), 0, restores};
+  alg_kept_info info{(int)kept.size(), 0, restores, started_from, standing_on};
   for (const auto &k : kept)
     info.bytes += k->bytes;
   return info;

@@ -207,8 +207,16 @@ struct picture {
   const edge *newest = nullptr;   // the newest edge then; newer ones lie above it
   std::vector<const edge *> open; // the edges the front traced then
   int edges = 0;                  // the edges that existed then
+  long kept = 0;                  // the engine's copy of the state then, or 0
 };
 std::vector<picture> pictures;
+// Pictures of states the engine keeps copies of, set aside when the sweep
+// went back behind them: a move that puts such a copy back, and goes no
+// further back than it, finds the picture again.
+std::vector<picture> set_aside;
+constexpr size_t most_set_aside = 4;
+long put_back = 0;                // the copy a move since the last frame put back
+double since_put_back = INFINITY; // the lowest sweep since then
 // What the pictures depend on besides the sweep: when one of these changes
 // they are made again.
 bool pictures_valid = false;
@@ -235,9 +243,35 @@ void drop_picture(picture &p) {
 }
 
 void drop_pictures_from(size_t first) {
-  for (size_t i = first; i < pictures.size(); i++)
-    drop_picture(pictures[i]);
+  for (size_t i = first; i < pictures.size(); i++) {
+    if (pictures[i].kept == 0) {
+      drop_picture(pictures[i]);
+      continue;
+    }
+    set_aside.push_back(std::move(pictures[i]));
+    if (set_aside.size() > most_set_aside) {
+      drop_picture(set_aside.front());
+      set_aside.erase(set_aside.begin());
+    }
+  }
   pictures.resize(std::min(first, pictures.size()));
+}
+
+void drop_all_pictures() {
+  drop_pictures_from(0);
+  for (picture &p : set_aside)
+    drop_picture(p);
+  set_aside.clear();
+}
+
+void take_back_put_back_picture() {
+  for (auto p = set_aside.begin(); put_back && p != set_aside.end(); ++p)
+    if (p->kept == put_back && p->position <= since_put_back) {
+      pictures.push_back(std::move(*p));
+      set_aside.erase(p);
+      break;
+    }
+  put_back = 0;
 }
 
 // The first picture: the background and the sites.
@@ -269,7 +303,7 @@ void check_pictures() {
   }
   if (!pictures_valid || pictures_width != width || pictures_height != height ||
       pictures_bigdim != bigdim || pictures_thick != thick_lines || pictures_edges != draw_edges) {
-    drop_pictures_from(0);
+    drop_all_pictures();
     pictures.emplace_back();
     pictures[0].pixels = XCreatePixmap(display, window, width, height, depth);
     paint_sites(pictures[0]);
@@ -286,6 +320,7 @@ void check_pictures() {
   while (keep > 1 && pictures[keep - 1].position > lowest)
     keep--;
   drop_pictures_from(keep);
+  take_back_put_back_picture();
 }
 
 // The edges a frame draws over the newest picture: those made after it and
@@ -325,6 +360,7 @@ void add_picture(const std::vector<const edge *> &since, int count) {
   p.newest = alg_get_edges();
   p.open = open_edges();
   p.edges = count;
+  p.kept = alg_get_kept().standing_on;
   p.pixels = XCreatePixmap(display, window, width, height, depth);
   XCopyArea(display, from.pixels, p.pixels, copy_gc, 0, 0, width, height, 0, 0);
   p.under_edges = XCreatePixmap(display, window, width, height, 1);
@@ -433,12 +469,16 @@ void sites_changed() {
 
 void set_engine_sweep(double position) {
   engine_lowest = std::min(engine_lowest, position);
-  long restores = alg_get_kept().restores;
   alg_set_sweep(position);
-  // A state put back holds records of its own history; the pictures' edges
-  // may not be among them.
-  if (alg_get_kept().restores != restores)
+  // A state put back holds the records of the history it was copied in:
+  // of the pictures, only one made of that very state knows its edges.
+  if (long from = alg_get_kept().started_from) {
     engine_lowest = -INFINITY;
+    put_back = from;
+    since_put_back = position;
+  } else {
+    since_put_back = std::min(since_put_back, position);
+  }
 }
 
 void refresh() {

@@ -105,7 +105,21 @@ TEST(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
   EXPECT_EQ(alg_get_kept().states, 0);
 
   alg_keep_states(size_t(1) << 30, 1);
-  for (double x : {0.2, 0.9, 0.5, 1.0, 0.0, 0.7})
+  alg_set_sweep(0.2);
+  long at_02 = alg_get_kept().standing_on;
+  EXPECT_NE(at_02, 0);
+  EXPECT_EQ(alg_get_kept().started_from, 0);
+  alg_set_sweep(0.9);
+  EXPECT_GT(alg_get_kept().standing_on, at_02);
+  // Back past 0.2 and forwards to it again: both start from its copy, and
+  // only the second stands on it.
+  alg_set_sweep(0.1);
+  EXPECT_EQ(alg_get_kept().started_from, at_02);
+  EXPECT_NE(alg_get_kept().standing_on, at_02);
+  alg_set_sweep(0.0);
+  alg_set_sweep(0.2);
+  EXPECT_EQ(alg_get_kept().started_from, alg_get_kept().standing_on);
+  for (double x : {0.5, 1.0, 0.0, 0.7})
     alg_set_sweep(x);
   alg_kept_info all = alg_get_kept();
   EXPECT_EQ(all.states, 4);
