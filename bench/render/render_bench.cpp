@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "alg.h"
 #include "render.h"
@@ -18,10 +19,10 @@ void load_random(int count, unsigned seed) {
   alg_set_sweep(0.0);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int i = 0; i < count; i++) {
-    const double x = unit(rng), y = unit(rng);
-    alg_add_site(x, y);
-  }
+  std::vector<double> xy;
+  for (int i = 0; i < 2 * count; i++)
+    xy.push_back(unit(rng));
+  alg_add_sites(xy.data(), count, nullptr, nullptr);
 }
 
 std::string scratch(const char *name) {

@@ -53,8 +53,12 @@ void load_random_sites(int count) {
   std::mt19937 random(20261216);
   double visible_height = (double)height / (double)bigdim;
   std::uniform_real_distribution<double> x(0.0, (double)wfac), y(0.0, visible_height);
-  for (int i = 0; i < count; i++)
-    alg_add_site(x(random), y(random));
+  std::vector<double> xy;
+  for (int i = 0; i < count; i++) {
+    xy.push_back(x(random));
+    xy.push_back(y(random));
+  }
+  alg_add_sites(xy.data(), count, nullptr, nullptr);
   sites_changed();
   sweep = 0.0f;
   update();
