@@ -179,6 +179,13 @@ void poison_unused(const record_pool &pool) {
 #endif
 }
 
+// The part of a block in use that holds records taken: all of an older
+// one, up to the cursor of the newest.
+size_t used_bytes(const record_pool &pool, void *block) {
+  return block == pool.blocks ? size_t(pool.cursor - static_cast<char *>(block))
+                              : start_of(block)->bytes;
+}
+
 bool copy_names(const pool_copy &copy, const void *block) {
   for (const char *b : copy.blocks)
     if (b == block)
@@ -190,7 +197,7 @@ bool copy_names(const pool_copy &copy, const void *block) {
 size_t pool_bytes_in_use(const record_pool &pool) {
   size_t bytes = 0;
   for (void *b = pool.blocks; b; b = start_of(b)->previous)
-    bytes += b == pool.blocks ? size_t(pool.cursor - static_cast<char *>(b)) : start_of(b)->bytes;
+    bytes += used_bytes(pool, b);
   for (void *b = pool.spare; b; b = start_of(b)->previous)
     bytes += sizeof(block_start);
   return bytes;
@@ -202,9 +209,8 @@ bool pool_save(const record_pool &pool, pool_copy &copy) {
   try {
     size_t total = 0;
     for (void *b = pool.blocks; b; b = start_of(b)->previous) {
-      char *block = static_cast<char *>(b);
-      size_t used = b == pool.blocks ? size_t(pool.cursor - block) : start_of(b)->bytes;
-      copy.blocks.push_back(block);
+      size_t used = used_bytes(pool, b);
+      copy.blocks.push_back(static_cast<char *>(b));
       copy.lengths.push_back(used);
       total += used;
     }
