@@ -24,9 +24,9 @@ run_packages=(
 # diagrams as oracles; poppler and libxml2 to read drawings written to files
 # back; clang with its runtime for libFuzzer; xdotool and xwd to drive and
 # see the viewer; apache2 and iproute2 to run the launcher under a real web
-# server in a network of its own; dpkg-dev to build the Debian package (its
-# run-time dependencies), desktop-file-utils, man-db and groff to check what
-# it installs.
+# server in a network of its own; dpkg-dev and file to build the Debian
+# package (CPack finds its run-time dependencies with both), and
+# desktop-file-utils, man-db and groff to check what it installs.
 test_packages=(
   libgtest-dev libbenchmark-dev
   libboost-dev libcgal-dev
@@ -34,7 +34,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xdotool x11-apps
   apache2 iproute2
-  dpkg-dev desktop-file-utils man-db groff-base
+  dpkg-dev file desktop-file-utils man-db groff-base
 )
 
 case "${1:-}" in

@@ -195,55 +195,50 @@ TEST_F(FileSystem, SaveRefusesWhatIsNotARegularFileWithoutBlocking) {
 }
 
 // A save that fails half way (the disk fills up) once left the old file
-// truncated in the middle of a number.
-TEST_F(FileSystem, FailedSaveKeepsTheOldFile) {
-  enum class limit { full_file_system, file_size_limit };
-  struct case_ {
-    const char *what;
-    limit kind;
-  };
-  for (case_ c : {case_{"full file system", limit::full_file_system},
-                  case_{"file size limit", limit::file_size_limit}}) {
-    SCOPED_TRACE(c.what);
-    std::string where = path("plain");
-    mkdir(where.c_str(), 0755);
-    if (c.kind == limit::full_file_system) {
-      if (!small_file_system("small", "64k")) {
-        ADD_FAILURE() << "cannot mount a small tmpfs here (needs a private mount namespace)";
-        continue;
-      }
-      where = path("small");
-    }
-    // The old file: 1,003 sites, about 18 kB.
-    alg_reset();
-    add_sites(1003, 1);
-    const std::string target = where + "/points.txt";
-    ASSERT_EQ(io_write_points(target.c_str()), 0);
-    const std::string old = read_file(target);
-    ASSERT_GT(old.size(), 18000u);
+// truncated in the middle of a number. `where` is an empty directory; with
+// `size_limit` the process may write no file larger than 40 kB.
+void expect_failed_save_keeps_the_old_file(const std::string &where, bool size_limit) {
+  // The old file: 1,003 sites, about 18 kB.
+  alg_reset();
+  add_sites(1003, 1);
+  const std::string target = where + "/points.txt";
+  ASSERT_EQ(io_write_points(target.c_str()), 0);
+  const std::string old = read_file(target);
+  ASSERT_GT(old.size(), 18000u);
 
-    // The new one, 5,000 sites (about 90 kB), does not fit.
-    alg_reset();
-    add_sites(5000, 2);
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    if (c.kind == limit::file_size_limit) {
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit small = {40000, saved.rlim_max};
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-    testing::internal::CaptureStderr();
-    const int result = io_write_points(target.c_str());
-    const std::string err = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
-
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(err, "<{" + target + ": cannot write file}>\n");
-    EXPECT_EQ(read_file(target), old) << "the old file was damaged";
-    EXPECT_EQ(names_in(where), std::vector<std::string>{"points.txt"})
-        << "the temporary file was left behind";
+  // The new one, 5,000 sites (about 90 kB), does not fit.
+  alg_reset();
+  add_sites(5000, 2);
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  if (size_limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {40000, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   }
+  testing::internal::CaptureStderr();
+  const int result = io_write_points(target.c_str());
+  const std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err, "<{" + target + ": cannot write file}>\n");
+  EXPECT_EQ(read_file(target), old) << "the old file was damaged";
+  EXPECT_EQ(names_in(where), std::vector<std::string>{"points.txt"})
+      << "the temporary file was left behind";
+}
+
+TEST_F(FileSystem, FailedSaveKeepsTheOldFileAtTheFileSizeLimit) {
+  mkdir(path("plain").c_str(), 0755);
+  expect_failed_save_keeps_the_old_file(path("plain"), true);
+}
+
+TEST_F(FileSystem, FailedSaveKeepsTheOldFileOnAFullFileSystem) {
+  if (!small_file_system("small", "64k"))
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs a private mount namespace: "
+                    "root, or unprivileged user namespaces)";
+  expect_failed_save_keeps_the_old_file(path("small"), false);
 }
 
 TEST_F(FileSystem, SaveThroughASymbolicLinkReplacesTheFileItNames) {
