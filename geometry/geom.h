@@ -1,5 +1,5 @@
-// Plane geometry of the sweep: bisectors, circles through three sites and
-// intersections of front parabolas with the unit square and edge lines.
+// Plane geometry of the sweep: closeness, midpoints, bisectors, segment
+// clipping, and where front parabolas meet the unit square and each other.
 #pragma once
 
 // Equal, or less than `closeness` (tolerances.h) apart; a value that is not
@@ -28,14 +28,13 @@ bool geom_clip_segment(const geom_box &box, double x0, double y0, double x1, dou
 // sites in forms without cancellation.
 void geom_breakpoint(double L, double lx, double ly, double rx, double ry, double &bx, double &by);
 
+// The perpendicular bisector of two sites of different heights: the line
+// through (a, b) of slope c.
 void geom_bisector(double x1, double y1, double x2, double y2, double &a, double &b, double &c);
-int geom_circle3(double x1, double y1, double x2, double y2, double x3, double y3, double &r,
-                 double &cx, double &cy);
+// The ends of the parabola of the site (fx, fy) swept to L within the unit
+// square's heights, lower end first: where it crosses x = 0 below and above
+// the site, or else its points at y = 0 and y = 1 (left of the square when
+// its vertex is). A site within `closeness` of L is its ray: both ends at
+// (0, fy).
 void geom_p_clip(double L, double fx, double fy, double &xlo, double &ylo, double &xhi,
                  double &yhi);
-void geom_p_line_isect(double L, double fx, double fy, int kind, double a, double b, double c,
-                       double &x1, double &y1, double &x2, double &y2);
-void geom_line_lo_clip(int kind, double a, double b, double c, double &x, double &y);
-void geom_line_hi_clip(int kind, double a, double b, double c, double &x, double &y);
-double geom_p_horiz_isect(double L, double fx, double fy, double y);
-void geom_p_vert_isect(double L, double fx, double fy, double x, double &y1, double &y2);

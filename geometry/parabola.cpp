@@ -145,26 +145,3 @@ int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *poi
   }
   return count;
 }
-
-int brute(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity) {
-  const int64_t c = (int64_t{sx} - fx) / 2;
-  if (4 * c == 0)
-    return 0;
-  if (ya > yb) {
-    std::swap(xa, xb);
-    std::swap(ya, yb);
-  }
-  int count = 0;
-  for (int64_t y = ya; y <= yb; ++y) {
-    const wide dy = y - fy;
-    const int64_t x = static_cast<int64_t>((wide{4 * c} * (sx - c) - dy * dy) / (4 * c));
-    if (y == ya && x < xa)
-      continue;
-    if (y == yb && x < xb)
-      break;
-    if (count >= capacity)
-      break;
-    points[count++] = {low16(x), low16(y)};
-  }
-  return count;
-}

@@ -35,11 +35,3 @@ int parabola(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *poi
 constexpr long parabola_bound(long side) {
   return 3 * side + 16;
 }
-
-// The same curve, one pixel per row from the smaller y to the larger
-// (so it shows gaps where the curve is flatter than 45 degrees). Same
-// arguments, capacity rule and result as parabola(). Half the distance
-// sx - fx is taken in integers, so for an odd distance this draws the curve
-// whose focus lies one column nearer the directrix. A reference that the
-// tests compare with the walk row by row; the viewer does not use it.
-int brute(int xa, int ya, int xb, int yb, int fx, int fy, int sx, ppoint *points, int capacity);

@@ -20,12 +20,6 @@ constexpr double key_scale = 100000.0;
 // next step, are both inside the window.
 constexpr double key_search_window = 2 * closeness;
 
-// geom_circle3 finds no circle through three points when the area of their
-// triangle is below this fraction of the square of its longest side. The
-// engine does not use it: whether three arcs converge, and where their
-// circle is, are decided exactly (predicates.h), however far the centre.
-constexpr double collinear_fraction = 1e-6;
-
 // Key of the highest arc of the front, which has no upper breakpoint: above
 // every height in the unit square, so the arc sorts last.
 constexpr double top_arc_key = 1.1;

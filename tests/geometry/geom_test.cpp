@@ -1,16 +1,14 @@
-// Bisectors, circles through three sites and the front parabolas against the
-// unit square and the edge lines.
+// Closeness, midpoints, bisectors, segment clipping, front parabolas against
+// the unit square, and breakpoints against the same breakpoints solved in
+// 100 decimal digits.
 #include "geom.h"
 
 #include <algorithm>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include <gtest/gtest.h>
-
-#include "alg.h"
-#include "parabola_x.h"
 
 namespace {
 
@@ -56,80 +54,6 @@ TEST(GeomBisector, PassesThroughTheMidpointAtRightAngles) {
     EXPECT_DOUBLE_EQ(b, k.b);
     EXPECT_DOUBLE_EQ(c, k.c);
   }
-}
-
-TEST(GeomCircle3, WorkedExamples) {
-  struct Case {
-    double x1, y1, x2, y2, x3, y3, r, cx, cy;
-  } cases[] = {
-      {0, 0, 1, 0, 0, 1, 0.7071067811865476, 0.5, 0.5},
-      {0.5, 0.2, 0.5, 0.8, 0.2, 0.5, 0.3, 0.5, 0.5},
-      // A small triangle is a circle, however close its points.
-      {0.2, 0.2, 0.2001, 0.2, 0.2, 0.2001, 0.00007071067811865476, 0.20005, 0.20005},
-      {0.5, 0.5, 0.500001, 0.5, 0.5, 0.500001, 7.071067811865476e-7, 0.5000005, 0.5000005},
-  };
-  for (Case k : cases) {
-    SCOPED_TRACE(testing::Message() << k.x1 << "," << k.y1 << " " << k.x2 << "," << k.y2 << " "
-                                    << k.x3 << "," << k.y3);
-    double r = unset, cx = unset, cy = unset;
-    ASSERT_EQ(geom_circle3(k.x1, k.y1, k.x2, k.y2, k.x3, k.y3, r, cx, cy), 0);
-    double tolerance = 2e-16 * std::max(1.0, k.cx);
-    EXPECT_NEAR(cx, k.cx, tolerance);
-    EXPECT_NEAR(cy, k.cy, tolerance);
-    // The small triangles' decimal coordinates are themselves rounded, so
-    // their radii are only good to about 1e-10 relative.
-    EXPECT_NEAR(r, k.r, k.r > 0.1 ? 2e-16 : 1e-9 * k.r);
-  }
-}
-
-TEST(GeomCircle3, CollinearPointsHaveNoCircleAndLeaveTheOutputsAlone) {
-  const double tiny = std::ldexp(1.0, -20);
-  struct Case {
-    double x1, y1, x2, y2, x3, y3;
-  } cases[] = {
-      {0, 0, 1, 1, 2, 2},
-      {0, 0.5, 0.3, 0.5, 0.7, 0.500001},
-      {0.3, 0.1, 0.3, 0.5, 0.3, 0.9},
-      {0.1, 0.2, 0.5, 0.4, 0.9, 0.6},
-      {0.5, 0.5, 0.5 + tiny, 0.5 + tiny, 0.5 + 2 * tiny, 0.5 + 2 * tiny},
-      {0.4, 0.4, 0.4, 0.4, 0.8, 0.1}, // two points the same
-  };
-  for (Case k : cases) {
-    SCOPED_TRACE(testing::Message() << k.x1 << "," << k.y1 << " " << k.x2 << "," << k.y2 << " "
-                                    << k.x3 << "," << k.y3);
-    double r = unset, cx = unset, cy = unset;
-    EXPECT_EQ(geom_circle3(k.x1, k.y1, k.x2, k.y2, k.x3, k.y3, r, cx, cy), -1);
-    EXPECT_EQ(r, unset);
-    EXPECT_EQ(cx, unset);
-    EXPECT_EQ(cy, unset);
-  }
-}
-
-// Any proper triangle of sites: the centre is equally far from all three, and
-// the order in which the sites are given does not matter.
-TEST(GeomCircle3, CentreIsEquidistantWhateverTheOrder) {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int found = 0;
-  for (int i = 0; i < 2000; i++) {
-    double p[3][2];
-    for (auto &q : p)
-      q[0] = unit(random), q[1] = unit(random);
-    double area = std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
-                            (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]));
-    if (area < 1e-3)
-      continue;
-    found++;
-    double r, cx, cy;
-    ASSERT_EQ(geom_circle3(p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], r, cx, cy), 0);
-    for (auto &q : p)
-      ASSERT_NEAR(std::hypot(q[0] - cx, q[1] - cy), r, 1e-9 * std::max(1.0, r)) << i;
-    double r2, cx2, cy2;
-    ASSERT_EQ(geom_circle3(p[2][0], p[2][1], p[0][0], p[0][1], p[1][0], p[1][1], r2, cx2, cy2), 0);
-    ASSERT_NEAR(cx2, cx, 1e-9 * std::max(1.0, r));
-    ASSERT_NEAR(cy2, cy, 1e-9 * std::max(1.0, r));
-  }
-  EXPECT_GT(found, 1000);
 }
 
 struct Ends {
@@ -182,177 +106,6 @@ TEST(GeomPClip, VertexLeftOfTheSquareGivesAnInvisibleArc) {
   }
 }
 
-struct Points {
-  double x1, y1, x2, y2;
-};
-
-Points isect(double L, double fx, double fy, int kind, double a, double b, double c) {
-  Points q{unset, unset, unset, unset};
-  geom_p_line_isect(L, fx, fy, kind, a, b, c, q.x1, q.y1, q.x2, q.y2);
-  return q;
-}
-
-// A site on the sweep line is the ray y = fy, x <= fx: a horizontal line
-// meets it only at infinity, on the side of the sign of fy - b, and on the
-// ray's own line at no number at all.
-TEST(GeomPLineIsect, RayMeetsAHorizontalLineAtInfinity) {
-  struct Case {
-    double b, x;
-  } cases[] = {{0.2, HUGE_VAL}, {0.4, -HUGE_VAL}, {0.3, nan_value}};
-  for (Case k : cases) {
-    Points q = isect(0.5, 0.5, 0.3, LHORIZ, 0.25, k.b, 0.0);
-    if (std::isnan(k.x)) {
-      EXPECT_TRUE(std::isnan(q.x1) && std::isnan(q.x2)) << "b " << k.b;
-    } else {
-      EXPECT_EQ(q.x1, k.x) << "b " << k.b;
-      EXPECT_EQ(q.x2, k.x) << "b " << k.b;
-    }
-    EXPECT_EQ(q.y1, 0.3);
-    EXPECT_EQ(q.y2, 0.3);
-  }
-}
-
-TEST(GeomPLineIsect, WorkedExamples) {
-  struct Case {
-    double L, fx, fy;
-    int kind;
-    double a, b, c;
-    Points expected;
-  } cases[] = {
-      {1.0,
-       0.0,
-       0.5,
-       LVERT,
-       0.25,
-       0.0,
-       0.0,
-       {0.25, -0.20710678118654757, 0.25, 1.2071067811865475}},
-      {1.0, 0.0, 0.5, LSLOPE, 0.0, 0.0, 1.0, {-1.5, -1.5, 0.5, 0.5}},
-      // A falling line still gives the lower point first.
-      {1.0, 0.0, 0.5, LSLOPE, 0.5, 0.5, -1.0, {0.5, 0.5, -1.5, 2.5}},
-      {1.0, 0.0, 0.5, LHORIZ, 0.0, 0.75, 0.0, {0.46875, 0.75, 0.46875, 0.75}},
-      // The vertical line within 1e-5 right of, at, or well right of the
-      // vertex (0.5, 0.5) touches it once.
-      {1.0, 0.0, 0.5, LVERT, 0.500005, 0.0, 0.0, {0.500005, 0.5, 0.500005, 0.5}},
-      {1.0, 0.0, 0.5, LVERT, 0.5, 0.0, 0.0, {0.5, 0.5, 0.5, 0.5}},
-      {1.0, 0.0, 0.5, LVERT, 0.6, 0.0, 0.0, {0.6, 0.5, 0.6, 0.5}},
-      // Just left of the vertex it crosses twice, however close.
-      {1.0,
-       0.0,
-       0.5,
-       LVERT,
-       0.499995,
-       0.0,
-       0.0,
-       {0.499995, 0.4968377223398388, 0.499995, 0.5031622776601612}},
-      // A site on the sweep line: both points on its ray.
-      {0.5, 0.5, 0.3, LSLOPE, 0.1, 0.1, 2.0, {0.2, 0.3, 0.2, 0.3}},
-  };
-  for (Case k : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "kind " << k.kind << " " << k.a << " " << k.b << " " << k.c << " L " << k.L);
-    Points q = isect(k.L, k.fx, k.fy, k.kind, k.a, k.b, k.c);
-    EXPECT_NEAR(q.x1, k.expected.x1, 4e-16);
-    EXPECT_NEAR(q.y1, k.expected.y1, 4e-16);
-    EXPECT_NEAR(q.x2, k.expected.x2, 4e-16);
-    EXPECT_NEAR(q.y2, k.expected.y2, 4e-16);
-  }
-}
-
-// A site within 1e-5 of the sweep line has the ray y = fy as its parabola,
-// here as in the other parabola functions: both points lie at its height,
-// for a sloped line where the line crosses that height.
-TEST(GeomPLineIsect, DegenerateParabolaIsTheRayAtTheSitesHeight) {
-  Points q = isect(0.5, 0.5, 0.3, LSLOPE, 0.1, 0.1, 2.0);
-  EXPECT_NEAR(q.x1, 0.2, 1e-15);
-  EXPECT_NEAR(q.x2, 0.2, 1e-15);
-  EXPECT_EQ(q.y1, 0.3);
-  EXPECT_EQ(q.y2, 0.3);
-  q = isect(0.5, 0.5, 0.3, LVERT, 0.2, 0.6, 0.0);
-  EXPECT_EQ(q.x1, 0.2);
-  EXPECT_EQ(q.y1, 0.3);
-  EXPECT_EQ(q.y2, 0.3);
-}
-
-// A site that the sweep line passed less than 1e-5 ago still has a real,
-// thin parabola: its crossings with an edge are where the breakpoints are,
-// up to 2 sqrt(p d) away from the site's height, not at that height.
-TEST(GeomPLineIsect, NearlyDegenerateParabolaIsStillAParabola) {
-  for (double fx : {0.499995, 0.4999901, 0.49999999}) {
-    SCOPED_TRACE(fx);
-    double p = (0.5 - fx) / 2, vx = fx + p;
-    Points q = isect(0.5, fx, 0.3, LSLOPE, 0.1, 0.1, 2.0);
-    for (auto [x, y] : {std::pair(q.x1, q.y1), std::pair(q.x2, q.y2)}) {
-      EXPECT_NEAR(x, vx - (y - 0.3) * (y - 0.3) / (4 * p), 1e-12);
-      EXPECT_NEAR(y, 0.1 + 2.0 * (x - 0.1), 1e-12);
-    }
-    EXPECT_LT(q.y1, q.y2);
-  }
-}
-
-TEST(GeomPLineIsect, UnknownKindWritesNothing) {
-  for (int kind : {0, 4, -1}) {
-    Points q = isect(1.0, 0.0, 0.5, kind, 0.25, 0.5, 1.0);
-    EXPECT_EQ(q.x1, unset);
-    EXPECT_EQ(q.y1, unset);
-    EXPECT_EQ(q.x2, unset);
-    EXPECT_EQ(q.y2, unset);
-  }
-}
-
-// Lines through a point inside the parabola cut it twice; both points lie
-// on the parabola and on the line, the lower one first.
-TEST(GeomPLineIsect, PointsLieOnTheParabolaAndTheLine) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int i = 0; i < 1000; i++) {
-    double fx = unit(random) * 0.8, fy = unit(random);
-    double L = fx + 0.01 + unit(random) * (1.0 - fx);
-    // A point between the focus and the vertex is inside the parabola.
-    double px = fx + unit(random) * (L - fx) / 2, py = fy + (unit(random) - 0.5) * 0.01;
-    double slope = std::tan((unit(random) - 0.5) * 3.0);
-    if (std::fabs(slope) < 1e-3)
-      continue;
-    SCOPED_TRACE(i);
-    Points q = isect(L, fx, fy, LSLOPE, px, py, slope);
-    ASSERT_LE(q.y1, q.y2);
-    for (auto [x, y] : {std::pair{q.x1, q.y1}, std::pair{q.x2, q.y2}}) {
-      double scale = std::max({1.0, std::fabs(x), std::fabs(y)});
-      ASSERT_NEAR(x, parabola_x(L, fx, fy, y), 1e-9 * scale * scale / (L - fx));
-      ASSERT_NEAR(y, py + slope * (x - px), 1e-9 * scale * std::max(1.0, std::fabs(slope)));
-    }
-  }
-}
-
-TEST(GeomLineClip, WhereTheLineLeavesTheSquare) {
-  struct Case {
-    int kind;
-    double a, b, c;
-    double lo_x, lo_y, hi_x, hi_y;
-  } cases[] = {
-      {LSLOPE, 0.5, 0.5, 1.0, 0.0, 0.0, 1.0, 1.0},   {LSLOPE, 0.5, 0.5, -1.0, 1.0, 0.0, 0.0, 1.0},
-      {LSLOPE, 0.5, 0.5, 2.0, 0.25, 0.0, 0.75, 1.0}, {LSLOPE, 0.5, 0.5, -0.5, 1.5, 0.0, 0.0, 0.75},
-      {LSLOPE, 0.5, 0.5, 0.5, 0.0, 0.25, 1.5, 1.0},  {LSLOPE, 0.5, 0.8, -2.0, 0.9, 0.0, 0.4, 1.0},
-      {LVERT, 0.3, 0.6, 0.0, 0.3, 0.0, 0.3, 1.0},    {LHORIZ, 0.3, 0.6, 0.0, 0.0, 0.6, 0.0, 0.6},
-  };
-  for (Case k : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << k.kind << " " << k.a << " " << k.b << " " << k.c);
-    double x = unset, y = unset;
-    geom_line_lo_clip(k.kind, k.a, k.b, k.c, x, y);
-    EXPECT_DOUBLE_EQ(x, k.lo_x);
-    EXPECT_DOUBLE_EQ(y, k.lo_y);
-    x = y = unset;
-    geom_line_hi_clip(k.kind, k.a, k.b, k.c, x, y);
-    EXPECT_DOUBLE_EQ(x, k.hi_x);
-    EXPECT_DOUBLE_EQ(y, k.hi_y);
-  }
-  double x = unset, y = unset;
-  geom_line_lo_clip(9, 0.5, 0.5, 1.0, x, y);
-  geom_line_hi_clip(0, 0.5, 0.5, 1.0, x, y);
-  EXPECT_EQ(x, unset);
-  EXPECT_EQ(y, unset);
-}
-
 // The parameters t0 <= t1 of the part of a segment inside a box; the unit
 // square, the front's square open to the right and the viewer's 16-bit box.
 TEST(GeomClipSegment, PartInsideTheBox) {
@@ -393,32 +146,111 @@ TEST(GeomClipSegment, PartInsideTheBox) {
   }
 }
 
-TEST(GeomPHorizIsect, XAtAHeight) {
-  EXPECT_DOUBLE_EQ(geom_p_horiz_isect(1.0, 0.0, 0.5, 1.0), 0.375);
-  EXPECT_DOUBLE_EQ(geom_p_horiz_isect(1.0, 0.0, 0.5, 0.5), 0.5);
-  EXPECT_EQ(geom_p_horiz_isect(0.5, 0.499995, 0.5, 0.9), 0.499995);
+// The breakpoint of a lower arc l and an upper arc r, solved in 100 decimal
+// digits by another route than the one under test. The arc of a site f
+// swept to L is x = (L + fx) / 2 - (y - fy)^2 / (2 (L - fx)); where the two
+// arcs meet, g(y) = 2 dl dr (x_l(y) - x_r(y)) is zero:
+//   g(y) = (rx - lx) y^2 + 2 (ly dr - ry dl) y + (lx - rx) dl dr - ly^2 dr + ry^2 dl.
+// g > 0 where l is ahead (nearer the sweep), so the breakpoint with l below
+// and r above is the root through which g falls; the other root, through
+// which it rises, is the one a wrong sign would give.
+using big = boost::multiprecision::cpp_bin_float_100;
+
+struct solved {
+  big x, y;
+  bool other_root; // g has a second root
+  big other_y;
+};
+
+big arc_x(const big &L, const big &fx, const big &fy, const big &y) {
+  return (L + fx) / 2 - (y - fy) * (y - fy) / (2 * (L - fx));
 }
 
-TEST(GeomPVertIsect, HeightsAtAColumn) {
-  double y1 = unset, y2 = unset;
-  geom_p_vert_isect(1.0, 0.0, 0.5, 0.25, y1, y2);
-  EXPECT_NEAR(y1, -0.20710678118654757, 2e-16);
-  EXPECT_NEAR(y2, 1.2071067811865475, 2e-16);
-  geom_p_vert_isect(0.5, 0.499995, 0.4, 0.1, y1, y2);
-  EXPECT_EQ(y1, 0.4);
-  EXPECT_EQ(y2, 0.4);
+solved solve_breakpoint(double L_, double lx_, double ly_, double rx_, double ry_) {
+  const big L(L_), lx(lx_), ly(ly_), rx(rx_), ry(ry_);
+  const big dl = L - lx, dr = L - rx;
+  solved out{0, 0, false, 0};
+  if (dl == 0 && dr == 0) {
+    out.y = (ly + ry) / 2;
+    return out;
+  }
+  // A ray on the sweep line meets the other arc at its own height.
+  if (dl == 0 || dr == 0) {
+    out.y = dl == 0 ? ly : ry;
+    out.x = dl == 0 ? arc_x(L, rx, ry, out.y) : arc_x(L, lx, ly, out.y);
+    return out;
+  }
+  const big a = rx - lx, b = 2 * (ly * dr - ry * dl),
+            c = (lx - rx) * dl * dr - ly * ly * dr + ry * ry * dl;
+  if (a == 0) {
+    out.y = -c / b;
+  } else {
+    // g'(y) = 2 a y + b is -root at the first and +root at the second.
+    const big root = sqrt(b * b - 4 * a * c);
+    out.y = (-b - root) / (2 * a);
+    out.other_root = true;
+    out.other_y = (-b + root) / (2 * a);
+  }
+  out.x = arc_x(L, lx, ly, out.y);
+  return out;
 }
 
-// A square root of a negative number would be a caller's broken promise.
-// Arguments no caller passes (a focus right of the sweep line, a column
-// right of the vertex) give values that are not numbers instead of ending
-// the program.
-TEST(GeomNoAbort, NegativeSquareRootsGiveNotANumber) {
-  double u = 0, v = 0, w = 0, z = 0;
-  geom_p_vert_isect(1.0, 0.0, 0.5, 0.75, u, v);
-  EXPECT_TRUE(std::isnan(u) && std::isnan(v));
-  geom_p_line_isect(0.2, 0.5, 0.5, LVERT, 0.1, 0.0, 0.0, u, v, w, z);
-  EXPECT_TRUE(std::isnan(v) && std::isnan(z));
+TEST(GeomBreakpoint, MatchesTheBreakpointSolvedInHighPrecision) {
+  const double below_half = 0.5 - 0x1p-40; // a site swept 2^-40 ago at L = 0.5
+  const double just_right = std::nextafter(0.4, 1.0);
+  const double just_up = std::nextafter(0.5, 1.0), just_down = std::nextafter(0.5, 0.0);
+  struct Case {
+    const char *what;
+    double L, lx, ly, rx, ry;
+  } cases[] = {
+      {"upper site nearer, above", 0.9, 0.2, 0.3, 0.6, 0.7},
+      {"lower site nearer, upper above", 0.9, 0.6, 0.3, 0.2, 0.7},
+      {"upper site nearer, below", 0.9, 0.2, 0.7, 0.6, 0.3},
+      {"lower site nearer, upper below", 0.9, 0.6, 0.7, 0.2, 0.3},
+      {"equal x", 0.7, 0.4, 0.2, 0.4, 0.8},
+      {"equal x, upper site below", 0.7, 0.4, 0.8, 0.4, 0.2},
+      {"equal y, upper site nearer", 0.9, 0.2, 0.5, 0.6, 0.5},
+      {"equal y, lower site nearer", 0.9, 0.6, 0.5, 0.2, 0.5},
+      {"lower site on the sweep line", 0.6, 0.6, 0.4, 0.2, 0.7},
+      {"upper site on the sweep line", 0.6, 0.2, 0.3, 0.6, 0.8},
+      {"both on the sweep line", 0.6, 0.6, 0.3, 0.6, 0.8},
+      {"lower site 2^-40 behind the sweep", 0.5, below_half, 0.4, 0.1, 0.6},
+      {"upper site 2^-40 behind the sweep", 0.5, 0.1, 0.3, below_half, 0.6},
+      {"both just behind the sweep", 0.5, below_half, 0.3, 0.5 - 0x1p-45, 0.6},
+      {"x one ulp apart, upper nearer", 0.7, 0.4, 0.2, just_right, 0.8},
+      {"x one ulp apart, lower nearer", 0.7, just_right, 0.2, 0.4, 0.8},
+      {"x one ulp apart, upper below", 0.7, 0.4, 0.8, just_right, 0.2},
+      {"y one ulp apart, upper above", 0.9, 0.2, 0.5, 0.6, just_up},
+      {"y one ulp apart, upper below", 0.9, 0.2, 0.5, 0.6, just_down},
+      {"y one ulp apart, lower nearer", 0.9, 0.6, 0.5, 0.2, just_up},
+      {"far apart in y, close in x", 0.8, 0.3, 0.01, 0.3 + 0x1p-30, 0.99},
+      {"sweep far beyond the sites", 1e3, 0.2, 0.3, 0.6, 0.7},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    double bx = unset, by = unset;
+    geom_breakpoint(k.L, k.lx, k.ly, k.rx, k.ry, bx, by);
+    const solved want = solve_breakpoint(k.L, k.lx, k.ly, k.rx, k.ry);
+    // A few units in the last place of the largest magnitude involved: the
+    // forms have no cancellation, so the error stays that small even where
+    // the breakpoint lies 10^15 away.
+    const auto tolerance = [&](const big &exact) {
+      return 8 * 0x1p-52 * std::max({1.0, std::fabs(k.L), std::fabs(exact.convert_to<double>())});
+    };
+    EXPECT_LE(abs(big(by) - want.y), tolerance(want.y))
+        << "y " << by << ", want " << want.y.convert_to<double>();
+    // The other root lies far beyond the tolerance, so each case tells the
+    // two apart.
+    if (want.other_root) {
+      EXPECT_GT(abs(want.other_y - want.y), 1000 * tolerance(want.y));
+    }
+    if (k.L == k.lx && k.L == k.rx) {
+      EXPECT_EQ(bx, -HUGE_VAL);
+    } else {
+      EXPECT_LE(abs(big(bx) - want.x), tolerance(want.x))
+          << "x " << bx << ", want " << want.x.convert_to<double>();
+    }
+  }
 }
 
 } // namespace

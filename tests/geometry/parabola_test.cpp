@@ -1,13 +1,12 @@
 // The parabola rasteriser: the walk's exact pixels on a small curve, the
-// octant classifier, the row-by-row reference, the buffer bound, and the
-// shape of the walk (connected, on the curve) for far-away and varied curves.
+// octant classifier, the buffer bound, and the shape of the walk (connected,
+// on the curve) for far-away and varied curves.
 #include "parabola.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -22,16 +21,6 @@ Pixels walk(int xa, int ya, int xb, int yb, int fx, int fy, int sx, int capacity
   const int n = parabola(xa, ya, xb, yb, fx, fy, sx, buf.data(), capacity);
   EXPECT_GE(n, 0);
   EXPECT_LE(n, capacity);
-  EXPECT_EQ(buf[capacity].x, -7777) << "wrote past the capacity";
-  Pixels out;
-  for (int i = 0; i < n; ++i)
-    out.emplace_back(buf[i].x, buf[i].y);
-  return out;
-}
-
-Pixels rows(int xa, int ya, int xb, int yb, int fx, int fy, int sx, int capacity = 4096) {
-  std::vector<ppoint> buf(capacity + 1, ppoint{-7777, -7777});
-  const int n = brute(xa, ya, xb, yb, fx, fy, sx, buf.data(), capacity);
   EXPECT_EQ(buf[capacity].x, -7777) << "wrote past the capacity";
   Pixels out;
   for (int i = 0; i < n; ++i)
@@ -198,69 +187,6 @@ TEST(GetOctant, ClassifiesEveryOctantAndItsBoundaries) {
   // Gradients wider than 32 bits, as far-away pixels produce.
   EXPECT_EQ(GetOctant(int64_t{1} << 40, -(int64_t{1} << 41)), 1);
   EXPECT_EQ(GetOctant(int64_t{1} << 40, int64_t{1} << 39), 3);
-}
-
-// The row-by-row reference against the walk: on every row the walk passes,
-// the reference's pixel is at most one column from one of the walk's. The
-// reference halves the focus distance in integers, so for an odd distance
-// its curve is the one whose focus lies one column nearer the directrix.
-TEST(Brute, AgreesWithTheWalkRowByRow) {
-  struct Case {
-    int fx, fy, dist, ya, yb;
-  };
-  const Case cases[] = {
-      {0, 10, 4, 2, 18},        {0, 0, 2, -40, 5},         {100, 200, 8, 150, 260},
-      {-50, 30, 60, -200, 250}, {10, -10, 300, -500, 480}, {300, 240, 550, 0, 480},
-      {0, 0, 7, -30, 30},       {5, 5, 13, -80, 90},       {0, 0, 1001, -900, 900},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "focus (" << c.fx << ", " << c.fy << ") dist " << c.dist);
-    const int sx = c.fx + c.dist;
-    const int drawn_fx = c.fx + c.dist % 2;
-    const int xa = curve_x(drawn_fx, c.fy, sx - drawn_fx, c.ya);
-    const int xb = curve_x(drawn_fx, c.fy, sx - drawn_fx, c.yb);
-    const Pixels walked = walk(xa, c.ya, xb, c.yb, drawn_fx, c.fy, sx, 1 << 16);
-    const Pixels reference = rows(xa, c.ya, xb, c.yb, c.fx, c.fy, sx, 1 << 16);
-    std::map<int, std::pair<int, int>> columns; // row -> the walk's leftmost, rightmost
-    for (auto [x, y] : walked) {
-      auto [it, fresh] = columns.emplace(y, std::make_pair(x, x));
-      it->second.first = std::min(it->second.first, x);
-      it->second.second = std::max(it->second.second, x);
-    }
-    int compared = 0;
-    for (auto [x, y] : reference) {
-      auto it = columns.find(y);
-      if (it == columns.end())
-        continue;
-      compared++;
-      EXPECT_GE(x, it->second.first - 1) << "row " << y;
-      EXPECT_LE(x, it->second.second + 1) << "row " << y;
-    }
-    EXPECT_GE(compared, (c.yb - c.ya) / 2);
-  }
-}
-
-TEST(Brute, OnePixelPerRow) {
-  // x = (16 - (y - 10)^2) / 8 with the division truncated towards zero.
-  const Pixels want = {{-6, 2}, {-4, 3},  {-2, 4},  {-1, 5},  {0, 6},  {0, 7},
-                       {1, 8},  {1, 9},   {2, 10},  {1, 11},  {1, 12}, {0, 13},
-                       {0, 14}, {-1, 15}, {-2, 16}, {-4, 17}, {-6, 18}};
-  EXPECT_EQ(rows(-6, 2, -6, 18, 0, 10, 4), want);
-  EXPECT_EQ(rows(-6, 18, -6, 2, 0, 10, 4), want);
-}
-
-TEST(Brute, EndRowsAreCutLeftOfTheirEnds) {
-  // First row skipped when its pixel lies left of the start, walk ended on the
-  // last row when its pixel lies left of the end.
-  const Pixels got = rows(-5, 2, -5, 18, 0, 10, 4);
-  ASSERT_EQ(got.size(), 15u);
-  EXPECT_EQ(got.front(), std::make_pair(-4, 3));
-  EXPECT_EQ(got.back(), std::make_pair(-4, 17));
-}
-
-TEST(Brute, DegenerateAndBoundedCases) {
-  EXPECT_TRUE(rows(0, 0, 0, 10, 3, 5, 4).empty()) << "half the focus distance rounds to 0";
-  EXPECT_EQ(rows(-6, 2, -6, 18, 0, 10, 4, 5).size(), 5u);
 }
 
 } // namespace
