@@ -45,35 +45,6 @@ bool finite(double v) {
   return std::isfinite(v);
 }
 
-// Cuts a segment to the box [lo, hi] in both coordinates (Liang-Barsky);
-// false when nothing of it lies inside.
-bool cut_segment(double &x0, double &y0, double &x1, double &y1, double lo, double hi) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - lo, hi - x0, y0 - lo, hi - y0};
-  for (int i = 0; i < 4; i++) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0)
-        return false;
-    } else {
-      const double t = q[i] / p[i];
-      if (p[i] < 0.0)
-        t0 = std::max(t0, t);
-      else
-        t1 = std::min(t1, t);
-    }
-  }
-  if (!(t0 <= t1))
-    return false;
-  const double ox = x0, oy = y0;
-  x0 = ox + t0 * dx;
-  y0 = oy + t0 * dy;
-  x1 = ox + t1 * dx;
-  y1 = oy + t1 * dy;
-  return true;
-}
-
 // A segment in world coordinates; the box around the picture keeps cairo's
 // numbers small while the picture's own clip does the exact cut.
 void segment(cairo_t *cr, const frame &f, double x0, double y0, double x1, double y1) {
@@ -81,10 +52,13 @@ void segment(cairo_t *cr, const frame &f, double x0, double y0, double x1, doubl
   if (!finite(a) || !finite(b) || !finite(c) || !finite(d))
     return;
   const double margin = std::max(f.width, f.height);
-  if (!cut_segment(a, b, c, d, -margin, 2.0 * margin))
+  const geom_box around = {-margin, 2.0 * margin, -margin, 2.0 * margin};
+  double t0, t1;
+  if (!geom_clip_segment(around, a, b, c, d, t0, t1))
     return;
-  cairo_move_to(cr, a, b);
-  cairo_line_to(cr, c, d);
+  const double dx = c - a, dy = d - b;
+  cairo_move_to(cr, a + t0 * dx, b + t0 * dy);
+  cairo_line_to(cr, a + t1 * dx, b + t1 * dy);
   cairo_stroke(cr);
 }
 
