@@ -4,7 +4,9 @@
 // fallback and with the rational one, which must agree to the bit, and
 // against CGAL's exact kernel, through formulas of its own: the breakpoint as
 // the arc ahead at the site's height, the circle's rightmost point from the
-// exact circumcentre.
+// exact circumcentre. The circle's error bound is held against the exact
+// rightmost point on nearly collinear triples, where a looser filter would
+// let inaccurate terms through.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <gtest/gtest.h>
 
@@ -70,14 +72,18 @@ int cgal_breakpoint_side(pt l, pt r, double s, double y) {
   return ahead == 0 ? 0 : 1;
 }
 
-int cgal_event_side(pt a, pt b, pt c, double s) {
+int cgal_event_side(pt a, pt b, pt c, const FT &s) {
   Point pa(a.x, a.y), pb(b.x, b.y), pc(c.x, c.y);
   Point centre = CGAL::circumcenter(pa, pb, pc);
-  FT t = FT(s) - centre.x();
+  FT t = s - centre.x();
   if (t < 0)
     return -1;
   int reach = cgal_sign(t * t - CGAL::squared_distance(centre, pa));
   return t == 0 && reach != 0 ? -1 : reach;
+}
+
+int cgal_event_side(pt a, pt b, pt c, double s) {
+  return cgal_event_side(a, b, c, FT(s));
 }
 
 // The exact value of an FT rounded towards zero to a double.
@@ -264,5 +270,59 @@ TEST_F(ExactFallbacks, ExactCircleCentresAreTheExactOffsetsRoundedOnce) {
     EXPECT_EQ(o.circle_out[0], k.a.x + ux) << k.name;
     EXPECT_EQ(o.circle_out[1], k.a.y + uy) << k.name;
   }
+}
+
+// Nearly collinear triples, the determinant of each cancelled to 2^-k of its
+// terms for k from 6 to 50: evaluated in doubles, the circle's terms are
+// then good only to about 2^(k - 52). Moved to a 2^-30 grid and far out, so
+// that the scale of the inputs does not hide a loose bound.
+std::vector<hard_case> nearly_collinear_cases() {
+  std::mt19937_64 random(77);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<hard_case> cases;
+  for (int k = 6; k <= 50; k++)
+    for (int i = 0; i < 12; i++) {
+      const double angle = 6.283185307179586 * unit(random);
+      const double length = 0.05 + 0.45 * unit(random), t = 0.1 + 1.8 * unit(random);
+      const double vx = length * std::cos(angle), vy = length * std::sin(angle);
+      const double off = std::ldexp(length * (unit(random) < 0.5 ? -1 : 1), -k);
+      pt a{unit(random), unit(random)};
+      pt b{a.x + vx, a.y + vy};
+      pt c{a.x + t * vx - off * vy, a.y + t * vy + off * vx};
+      const int exponent = i % 3 == 0 ? 0 : i % 3 == 1 ? -30 : 40;
+      for (pt *p : {&a, &b, &c})
+        *p = {std::ldexp(p->x, exponent), std::ldexp(p->y, exponent)};
+      cases.push_back({"nearly collinear, 2^-" + std::to_string(k) + " of the terms, scaled by 2^" +
+                           std::to_string(exponent),
+                       a, b, c, 0, 0});
+    }
+  return cases;
+}
+
+// A filter that let through circle terms good to less than the documented
+// 2^-40 would put the rightmost point further from the exact one than
+// `event_error` says; the engine would then order the event wrongly against
+// a site beside it. Checked against CGAL's exact circumcentre, on the
+// interval itself in exact arithmetic.
+TEST(CircleEventError, BoundsTheDistanceToTheExactRightmostPoint) {
+  std::vector<hard_case> cases = nearly_collinear_cases();
+  for (const hard_case &k : hard_cases())
+    cases.push_back(k);
+  int checked = 0;
+  for (const hard_case &k : cases) {
+    if (CGAL::orientation(Point(k.a.x, k.a.y), Point(k.b.x, k.b.y), Point(k.c.x, k.c.y)) ==
+        CGAL::COLLINEAR)
+      continue;
+    double cx, cy, r, event_x, event_error;
+    if (pred_circle(k.a.x, k.a.y, k.b.x, k.b.y, k.c.x, k.c.y, cx, cy, r, event_x, event_error) != 0)
+      continue;
+    checked++;
+    EXPECT_LE(cgal_event_side(k.a, k.b, k.c, FT(event_x) - FT(event_error)), 0)
+        << k.name << ": the exact rightmost point lies left of " << event_x << " - " << event_error;
+    EXPECT_GE(cgal_event_side(k.a, k.b, k.c, FT(event_x) + FT(event_error)), 0)
+        << k.name << ": the exact rightmost point lies right of " << event_x << " + "
+        << event_error;
+  }
+  EXPECT_GT(checked, 500);
 }
 } // namespace
