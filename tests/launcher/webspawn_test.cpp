@@ -3,11 +3,16 @@
 #include "launch.h"
 #include "text.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -374,8 +379,7 @@ TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
       {"", "", "webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n"},
       {too_long.c_str(), nullptr, "webspawn: REMOTE_HOST is longer than 242 characters\n"},
       {nullptr, too_long.c_str(), "webspawn: REMOTE_ADDR is longer than 242 characters\n"},
-      {"unix/evil", nullptr,
-       "webspawn: REMOTE_HOST \"unix/evil\" is not a host name or address\n"},
+      {"unix/evil", nullptr, "webspawn: REMOTE_HOST \"unix/evil\" is not a host name or address\n"},
       {"unix", nullptr, "webspawn: REMOTE_HOST \"unix\" is not a host name or address\n"},
       {"evil\nhost", nullptr,
        "webspawn: REMOTE_HOST \"evil\\nhost\" is not a host name or address\n"},
@@ -494,6 +498,162 @@ TEST_F(Launcher, ProgramOutlivesTheServersProcessGroup) {
   // follows ends the program only if the SIGTERM never reached it.
   kill(-launch.pid, SIGTERM);
   EXPECT_EQ(end_survivors(launch, SIGKILL), 1) << "the program ended with the server's group";
+}
+
+} // namespace
+
+namespace {
+
+// A request from the address addr, counted in the test's state directory,
+// under the limits of the allow-list (the environment sets none).
+Setting from(const Setting &plain, const char *addr) {
+  Setting setting = plain;
+  setting.remote_host = nullptr;
+  setting.remote_addr = addr;
+  setting.env = {plain.env[0]};
+  return setting;
+}
+
+TEST_F(Launcher, RefusesBeyondTheLimitsWith503AndStartsNothing) {
+  write_file(allowed, read_file(allowed) + "max_viewers=3\nmax_per_address=2\n");
+  const Setting a = from(plain(), "192.0.2.1"), b = from(plain(), "192.0.2.2"),
+                c = from(plain(), "2001:db8::3");
+  const std::string per_address = "2 programs are running for 192.0.2.1, as many as one visitor "
+                                  "may have; end one first";
+  const std::string in_all = "3 programs are running, as many as this server allows; try again "
+                             "later";
+  auto expect_busy = [&](const Setting &setting, const std::string &message) {
+    SCOPED_TRACE(message);
+    Launch launch = start({stay_alive}, setting);
+    Result result = finish_launcher(launch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Status: 503 Service Unavailable\r\nContent-Type: text/plain\r\n\r\n" +
+                              message + "\n");
+    EXPECT_EQ(result.err, "webspawn: " + message + "\n");
+    EXPECT_FALSE(survivor_running(launch)) << "a program was started";
+  };
+
+  // Two from one address start side by side; a third is one too many.
+  Launch first = start({stay_alive}, a), second = start({stay_alive}, a);
+  EXPECT_EQ(finish_launcher(first).status, 0);
+  EXPECT_EQ(finish_launcher(second).status, 0);
+  expect_busy(a, per_address);
+  // Another address has its own count, up to the total.
+  Launch third = start({stay_alive}, b);
+  EXPECT_EQ(finish_launcher(third).status, 0);
+  expect_busy(c, in_all);
+  expect_busy(b, in_all);
+
+  // A program that crashed leaves its room, though nobody told webspawn.
+  EXPECT_EQ(end_survivors(first, SIGKILL), 1);
+  Launch again = start({stay_alive}, c);
+  EXPECT_EQ(finish_launcher(again).status, 0);
+  expect_busy(a, in_all);
+
+  // The server's environment wins over the list.
+  Setting more = a;
+  more.env.push_back("WEBSPAWN_MAX_VIEWERS=4");
+  more.env.push_back("WEBSPAWN_MAX_PER_ADDRESS=3");
+  Launch fourth = start({stay_alive}, more);
+  EXPECT_EQ(finish_launcher(fourth).status, 0);
+  for (const Launch &launch : {second, third, again, fourth})
+    EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+}
+
+TEST_F(Launcher, KeepsItsCountWhereNoOtherUserCanFakeIt) {
+  struct Case {
+    const char *what;
+    std::function<std::string(const std::string &)> make; // the directory, made as this asks
+    std::string err;
+  } cases[] = {
+      {"open to others",
+       [](const std::string &d) {
+         mkdir(d.c_str(), 0777);
+         chmod(d.c_str(), 0777);
+         return d;
+       },
+       ": not a directory of this user's own\n"},
+      {"a symbolic link",
+       [this](const std::string &d) {
+         mkdir((dir + "/real").c_str(), 0700);
+         symlink((dir + "/real").c_str(), d.c_str());
+         return d;
+       },
+       ": not a directory of this user's own\n"},
+      {"under a missing folder", [](const std::string &d) { return d + "/missing/state"; },
+       ": No such file or directory\n"},
+  };
+  int serial = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = c.make(dir + "/state" + std::to_string(serial++));
+    Setting setting = plain();
+    setting.env = {"WEBSPAWN_STATE_DIR=" + state};
+    expect_refused(run({stay_alive}, setting),
+                   "webspawn: cannot use the state directory " + state + c.err);
+  }
+}
+
+TEST_F(Launcher, EndsAProgramThatDoesNotComeUpInTime) {
+  // Given a second for the display, it has three more to say it is up.
+  Setting setting = plain();
+  setting.env.push_back("WEBSPAWN_DISPLAY_TIMEOUT=1");
+  Launch launch = start({stay_alive + "+silent"}, setting);
+  Result result = finish_launcher(launch);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "webspawn: " + stay_alive + " did not show its window within 4 seconds\n");
+  EXPECT_FALSE(survivor_running(launch)) << "the program was left behind";
+}
+
+TEST_F(Launcher, RunsTheProgramUnderItsLimits) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string address_space, display_timeout, lifetime;
+  } cases[] = {
+      {{}, "1073741824", "10", "43200"},
+      {{"WEBSPAWN_MEMORY_LIMIT=256M", "WEBSPAWN_DISPLAY_TIMEOUT=2", "WEBSPAWN_LIFETIME=1h"},
+       "268435456",
+       "2",
+       "3600"},
+      {{"WEBSPAWN_MEMORY_LIMIT=0", "WEBSPAWN_LIFETIME=0"}, "unlimited", "10", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address_space);
+    Setting setting = plain();
+    setting.env.insert(setting.env.end(), c.env.begin(), c.env.end());
+    Launch launch = start({stay_alive}, setting);
+    ASSERT_EQ(finish_launcher(launch).status, 0);
+    std::vector<pid_t> left = survivors(launch);
+    ASSERT_EQ(left.size(), 1u);
+    const std::string limits = read_file("/proc/" + std::to_string(left[0]) + "/limits");
+    const size_t line = limits.find("Max address space");
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream fields(limits.substr(line + strlen("Max address space")));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, c.address_space);
+    EXPECT_EQ(hard, c.address_space) << "the program could lift its own limit";
+    EXPECT_EQ(environment_of(left[0], "QUOREL_DISPLAY_TIMEOUT"), c.display_timeout);
+    EXPECT_EQ(environment_of(left[0], "QUOREL_LIFETIME_LIMIT"), c.lifetime);
+    EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+  }
+}
+
+TEST_F(Launcher, PutsAFloodOfOutputIntoOneCappedLine) {
+  // 2,000 lines that look like the server's own, with terminal escapes.
+  const std::string script = "i=0; while [ $i -lt 2000 ]; do printf '[Thu Jan 01 00:00:00.000000 "
+                             "2026] [core:crit] [pid 1] forged %d\\n\\033[2J' $i; i=$((i+1)); "
+                             "done";
+  Result result = run({"/bin/sh", "-c", script});
+  EXPECT_EQ(result.status, 1);
+  const std::string start = "webspawn: /bin/sh ended: [Thu Jan 01 00:00:00.000000 2026] "
+                            "[core:crit] [pid 1] forged 0\\n\\x1b[2J[Thu";
+  EXPECT_EQ(result.err.compare(0, start.size(), start), 0) << result.err.substr(0, 200);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.err.size(), std::string("webspawn: /bin/sh ended: ").size() + 4096 + 4);
+  EXPECT_EQ(result.err.substr(result.err.size() - 4), "...\n");
 }
 
 } // namespace
