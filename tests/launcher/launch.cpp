@@ -1,5 +1,6 @@
 #include "launch.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -330,6 +331,30 @@ void forget(const Launch &launch) {
   // Children the launcher had before it became webspawn end on their own.
   while (waitpid(-1, &status, WNOHANG) > 0)
     ;
+}
+
+std::vector<std::string> viewer_settings(const std::string &dir) {
+  std::vector<std::string> env{"WEBSPAWN_STATE_DIR=" + dir + "/state"};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back("WEBSPAWN_MEMORY_LIMIT=0");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  env.push_back("WEBSPAWN_MEMORY_LIMIT=0");
+#endif
+#endif
+  return env;
+}
+
+std::string as_list_lines(const std::vector<std::string> &env) {
+  std::string lines;
+  for (const std::string &entry : env) {
+    const size_t equals = entry.find('=');
+    std::string name = entry.substr(strlen("WEBSPAWN_"), equals - strlen("WEBSPAWN_"));
+    for (char &c : name)
+      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    lines += name + entry.substr(equals) + "\n";
+  }
+  return lines;
 }
 
 std::string make_temp_dir() {

@@ -84,6 +84,14 @@ std::string ended_line(const std::string &program, const std::string &output);
 // Ends the adopted process pid with signo and reaps it; true when signo ended it.
 bool end_adopted(pid_t pid, int signo);
 
+// Settings for a launcher that starts the real viewer: counted in dir, and
+// without an address-space limit where the viewer is built with the
+// sanitizers, which reserve far more address space than they use.
+std::vector<std::string> viewer_settings(const std::string &dir);
+
+// The settings as allow-list lines.
+std::string as_list_lines(const std::vector<std::string> &env);
+
 std::string make_temp_dir();
 void remove_dir(const std::string &dir);
 void write_file(const std::string &path, const std::string &text, int mode = 0644);
