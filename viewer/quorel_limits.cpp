@@ -135,9 +135,30 @@ void main_window_mapped(Widget, XtPointer, XEvent *event, Boolean *) {
   std::exit(0);
 }
 
+// The area's end is acted on once the events already queued are handled.
+// When the whole main window went, its own DestroyNotify follows the
+// area's: the viewer then ends as it does for that, with nothing saved.
+bool area_gone = false;
+
+Boolean end_without_area(XtPointer) {
+  Display *d = XtDisplay(top_widget);
+  XSync(d, False);
+  XEvent event;
+  if (XCheckTypedWindowEvent(d, XtWindow(top_widget), DestroyNotify, &event))
+    std::exit(0);
+  drawing_area_gone();
+}
+
+void note_area_gone() {
+  if (area_gone)
+    return;
+  area_gone = true;
+  XtAppAddWorkProc(app_context, end_without_area, nullptr);
+}
+
 void area_destroyed(Widget, XtPointer, XEvent *event, Boolean *) {
   if (event->type == DestroyNotify && event->xdestroywindow.window == window)
-    drawing_area_gone();
+    note_area_gone();
 }
 
 // Drawing into the destroyed area may fail before its DestroyNotify
@@ -147,8 +168,10 @@ XErrorHandler toolkit_error_handler = nullptr;
 
 int on_x_error(Display *d, XErrorEvent *error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      error->resourceid == window)
-    drawing_area_gone();
+      error->resourceid == window) {
+    note_area_gone();
+    return 0;
+  }
   return toolkit_error_handler != nullptr ? toolkit_error_handler(d, error) : 0;
 }
 
