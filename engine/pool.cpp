@@ -62,6 +62,10 @@ bool grow(record_pool &pool) {
     pool.spare = start.previous;
     bytes = start.bytes;
   } else if (bytes >= large_page) {
+    // A pool whose first block held one record doubles from a size that is
+    // no power of two: rounded up to whole large pages, as aligned_alloc
+    // wants.
+    bytes = (bytes + large_page - 1) / large_page * large_page;
     block = static_cast<char *>(aligned_alloc(large_page, bytes));
 #ifdef MADV_HUGEPAGE
     if (block)

@@ -1,7 +1,7 @@
 // Which programs a request may start. The request names the program, so
 // only the administrator's list decides what runs: one absolute path a
 // line, in a file that the web server's configuration names and a request
-// cannot.
+// cannot. The same file may hold the settings ("name=value" lines).
 #include "webspawn.h"
 
 #include <cerrno>
@@ -25,9 +25,10 @@ static bool entry_names(const std::string &entry, const char *wanted) {
   return *wanted != '\0' && entry.compare(entry.rfind('/') + 1, std::string::npos, wanted) == 0;
 }
 
-// Reads the entries of an open list; a line that is no absolute path spoils
-// the whole list, so that a typing error is noticed rather than half obeyed.
-// Empty lines and lines starting with "#" are skipped.
+// Reads the entries of an open list and takes its settings; a line that is
+// neither an absolute path nor a setting spoils the whole list, so that a
+// typing error is noticed rather than half obeyed. Empty lines and lines
+// starting with "#" are skipped.
 static std::vector<std::string> read_entries(FILE *file, const char *path) {
   std::vector<std::string> entries;
   char *line = nullptr;
@@ -38,9 +39,18 @@ static std::vector<std::string> read_entries(FILE *file, const char *path) {
       --length;
     if (length == 0 || line[0] == '#')
       continue;
-    if (line[0] != '/')
+    const std::string text(line, static_cast<size_t>(length));
+    if (line[0] == '/') {
+      entries.push_back(text);
+      continue;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
       fail("%s, line %d: not an absolute path", shown(path).c_str(), number);
-    entries.emplace_back(line, static_cast<size_t>(length));
+    const std::string where = shown(path) + ", line " + std::to_string(number);
+    if (!take_setting(text.substr(0, equals), text.substr(equals + 1), where.c_str()))
+      fail("%s: no setting is called \"%s\"", where.c_str(),
+           shown(text.substr(0, equals).c_str()).c_str());
   }
   free(line);
   if (ferror(file))

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-// True when piece is "-" followed by at least `least` characters that begin
-// the option name, or by the whole name and anything after it.
+// True when piece is at least `least` characters (its dash counted) that
+// begin the option, or the whole option and anything after it.
 static bool abbreviates(const char *piece, const char *option, size_t least) {
   size_t length = strlen(piece);
   return length >= least && strncmp(piece, option, std::min(length, strlen(option))) == 0;

@@ -25,9 +25,36 @@ void fail(const char *format, ...) {
   exit(1);
 }
 
+void refuse_busy(const char *format, ...) {
+  char message[2 * PIECE_SIZE + PATH_MAX];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  // The page first: once the server has it, the log line is only a record.
+  char page[sizeof message + 128];
+  int length = snprintf(page, sizeof page,
+                        "Status: 503 Service Unavailable\r\n"
+                        "Content-Type: text/plain\r\n"
+                        "\r\n"
+                        "%s\n",
+                        message);
+  ssize_t written = write(STDOUT_FILENO, page, static_cast<size_t>(length));
+  (void)written; // a server that is gone has no page to show
+  fail("%s", message);
+}
+
 std::string shown(const char *name) {
+  return shown(name, strlen(name), std::string::npos);
+}
+
+std::string shown(const char *data, size_t size, size_t cap) {
   std::string text;
-  for (const char *c = name; *c != '\0'; ++c) {
+  for (const char *c = data; c != data + size; ++c) {
+    if (text.size() >= cap) {
+      text.resize(cap);
+      return text + "...";
+    }
     unsigned char byte = static_cast<unsigned char>(*c);
     switch (byte) {
     case '\n':
@@ -53,6 +80,10 @@ std::string shown(const char *name) {
         text += *c;
       }
     }
+  }
+  if (text.size() > cap) {
+    text.resize(cap);
+    text += "...";
   }
   return text;
 }

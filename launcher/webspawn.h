@@ -1,21 +1,53 @@
 // webspawn: starts a program on the X display of the host that asked for it,
-// watches it for five ticks of the one-second clock, and reports whether it
-// survived. A web server runs it on behalf of anyone who sends a request, so
+// waits until the program says its window is up, and reports whether it
+// came up. A web server runs it on behalf of anyone who sends a request, so
 // everything that comes from the request (the program, its arguments, the
-// host) is checked before anything is started.
+// host) is checked before anything is started, and how many programs one
+// visitor and all visitors together may have running is limited.
 #pragma once
 
 #include <csignal>
+#include <cstddef>
+#include <ctime>
 #include <string>
+#include <sys/types.h>
 
 constexpr int PIECES = 255;       // entries in the piece table, the closing null included
 constexpr int PIECE_SIZE = 255;   // bytes of one piece, its NUL included
 constexpr int DISPLAY_SIZE = 255; // bytes of the "DISPLAY=host:0.0" setting, its NUL included
 constexpr int COPY_SIZE = 1024;   // bytes moved per read when copying the capture file
-constexpr int WAIT_TICKS = 5;     // seconds of the wall clock the child has to survive
+// Ticks of the wall clock's seconds the program has beyond its own display
+// timeout to say that its window is up: time to start, and to get its own
+// message out when it gives up on the display.
+constexpr int WAIT_MARGIN_TICKS = 3;
+// Bytes of the program's output that reach the server's log per request.
+constexpr size_t LOG_CAP = 4096;
+// The descriptor on which the program says its window is up (one byte), and
+// the environment variable that names it.
+constexpr int READY_FD = 3;
+constexpr const char *READY_FD_VARIABLE = "WEBSPAWN_READY_FD";
 
 // The allow-list used when WEBSPAWN_ALLOW is not set.
 constexpr const char *SYSTEM_ALLOW_LIST = "/etc/webspawn.allow";
+
+// The administrator's settings: lines "name=value" of the allow-list, then
+// the environment's WEBSPAWN_<NAME> (in capitals), which wins.
+struct Settings {
+  long max_viewers = 32;        // programs running at once, all visitors together
+  long max_per_address = 2;     // programs running at once for one visitor address
+  std::string state_dir;        // where they are counted; empty: /run/webspawn, else /tmp
+  long memory_limit = 1L << 30; // bytes of address space per program; 0: none
+  long display_timeout = 10;    // seconds the program may take to reach the display
+  long lifetime = 12 * 3600;    // seconds a program may run in all; 0: no cap
+};
+extern Settings settings;
+
+// Takes one setting; `where` says where it came from, for the message:
+// false when the name is no setting; ends the program with status 1 when
+// the value is not one the setting takes.
+bool take_setting(const std::string &name, const std::string &value, const char *where);
+// Applies the environment's WEBSPAWN_<NAME> settings over the list's.
+void settings_from_environment();
 
 // Set to 1 by proc_died when a child has ended; the wait clears it again when
 // the child that ended was not the program.
@@ -34,9 +66,17 @@ void proc_died(int signo);
 // Writes "webspawn: " and the formatted message to standard error, ends with status 1.
 [[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Refuses a request that a limit stops: "Status: 503" and the message as a
+// plain-text page on standard output for the web server, the message also
+// on standard error for its log; ends with status 1.
+[[noreturn]] void refuse_busy(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // name as it may be echoed into one line of a log: control characters and
 // backslashes are written as C escapes (\n, \t, \r, \\, \xHH).
 std::string shown(const char *name);
+// The same for size bytes of data, NUL bytes and line ends included, cut at
+// cap bytes of the escaped text (a cut is marked with "...").
+std::string shown(const char *data, size_t size, size_t cap);
 
 // Opens /dev/null on whichever of the standard descriptors 0, 1 and 2 is
 // closed, so that no file opened later takes their place.
@@ -85,10 +125,37 @@ int display_choice();
 // Ends the program with status 1 when display_choice() finds a piece.
 void refuse_display_choice();
 
-// Builds the display setting from REMOTE_HOST's value, or REMOTE_ADDR's when
-// REMOTE_HOST is unset (null) or empty. Ends the program with status 1 when
-// neither is set or the host is not a host name, an IPv4 or an IPv6 address.
+// Builds the display setting from REMOTE_HOST's value when that name
+// resolves to REMOTE_ADDR (or REMOTE_ADDR is not set: nothing to check it
+// against), else from REMOTE_ADDR's. A name is only as good as the visitor's
+// reverse DNS says; resolving it forwards shows whether it names the
+// visitor. Ends the program with status 1 when neither is set or the host
+// is not a host name, an IPv4 or an IPv6 address (with a zone only when it
+// is a link-local one).
 void make_display(const char *remote_host, const char *remote_addr);
+
+// The visitor as the limits count it: its address, or its host when the
+// server gave no address. Set by make_display.
+extern std::string visitor;
+
+// True when name resolves to address (both as the web server writes them).
+bool resolves_to(const char *name, const char *address);
+
+// The viewers running, as counted in the state directory: takes its lock,
+// forgets the entries of programs that are gone, and refuses the request
+// (refuse_busy) when one more would pass a limit. Returns the lock's
+// descriptor, held until record_program.
+int admit_program();
+// Notes the started program under the lock and lets the lock go.
+void record_program(int lock, pid_t pid);
+// The state directory in use (after admit_program).
+extern std::string state_dir_used;
+
+// How long the wait for the program's window still has at `now`, when it
+// began at the second `start` and lasts `ticks` ticks of the wall clock's
+// seconds: false when it is over, else true with `left` set to the time up
+// to the tick that ends it.
+bool wait_left(time_t start, const timespec &now, int ticks, timespec &left);
 
 // The whole program: returns its exit status, or ends it through fail().
 int webspawn_main(int argc, char **argv);

@@ -164,5 +164,9 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*editBaseTranslations:#override\\n Ctrl Shift<Key>z: do-redo()\\n Ctrl<Key>z: do-undo()\\n "
       "Ctrl<Key>y: do-redo()"),
     L("*simple.editTranslations:#override\\n <Btn1Motion>: do-drag()\\n <Btn1Up>: do-drop()"),
+    // Limits: seconds without input before the viewer ends, and the most
+    // pixels of an exported picture.
+    L("*idleTimeout: 7200"),
+    L("*exportPixelLimit: 16000000"),
     nullptr,
 };

@@ -7,6 +7,7 @@
 
 #include "dual.h"
 #include "error.h"
+#include "quorel_limits.h"
 #include "quorel_state.h"
 #include "render.h"
 
@@ -58,6 +59,19 @@ render_options view_options() {
 
 int export_view(const char *name) {
   render_options o = view_options();
+  // A picture is as large as the window, which -geometry makes as large as
+  // the one who starts the viewer likes: the renderer would hold a PNG's
+  // every pixel in memory at once.
+  double w, h;
+  render_extent(o, w, h);
+  if (w * h > (double)export_pixel_limit()) {
+    error_set("%s: the picture would have %.0f x %.0f pixels, more than the %ld that "
+              "exportPixelLimit allows",
+              name, w, h, export_pixel_limit());
+    status_message(error_get());
+    error_clear();
+    return -1;
+  }
   const std::vector<render_segment> dual =
       o.delaunay ? dual_of_edges() : std::vector<render_segment>();
   o.dual = dual.data();
@@ -68,8 +82,6 @@ int export_view(const char *name) {
     error_clear();
     return -1;
   }
-  double w, h;
-  render_extent(o, w, h);
   const render_kind kind = render_kind_of(name);
   char text[1024];
   snprintf(text, sizeof text, "exported the view to %s (%s, %.0f x %.0f %s)", name,

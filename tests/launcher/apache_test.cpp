@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros such as None that would clash.
 #include "tcp_display.h"
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sched.h>
@@ -65,8 +67,19 @@ int run(const std::vector<std::string> &args) {
 // One HTTP exchange with the server on port 80 of the loopback address.
 class Request {
 public:
-  Request(int family, const std::string &path) {
+  // From the loopback address, or from source (an IPv4 address) when given.
+  Request(int family, const std::string &path, const char *source = nullptr) {
     sock = socket(family, SOCK_STREAM, 0);
+    if (source != nullptr) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      if (bind(sock, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+        close(sock);
+        sock = -1;
+        return;
+      }
+    }
     sockaddr_storage address{};
     socklen_t size;
     if (family == AF_INET6) {
@@ -180,7 +193,9 @@ protected:
       return std::string("no mount namespace: ") + strerror(errno);
     hosts_dir = make_temp_dir();
     const std::string hosts = hosts_dir + "/hosts";
-    write_file(hosts, "127.0.0.1 unix/evil\n::1 localhost\n");
+    // 127.0.0.2 is called "0", a name that resolves to no address of its
+    // own (as a number, it is 0.0.0.0, this host).
+    write_file(hosts, "127.0.0.1 unix/evil\n::1 localhost\n127.0.0.2 0\n");
     if (mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
       return std::string("cannot put a hosts file of its own in place: ") + strerror(errno);
     return "";
@@ -195,10 +210,16 @@ protected:
     std::filesystem::copy_file(WEBSPAWN_PATH, dir + "/cgi-bin/webspawn");
     chmod((dir + "/cgi-bin/webspawn").c_str(), 0755);
     allow_list = dir + "/webspawn.allow";
-    write_file(allow_list, std::string(VIEWER_PATH) + "\n");
     marker = "WEBSPAWN_TEST_LAUNCH=apache." + std::to_string(getpid());
     const std::string user = getpwnam("www-data") != nullptr ? "www-data" : "nobody";
     const std::string group = user == "www-data" ? "www-data" : "nogroup";
+    // The programs are counted where the server's user, and only it, may
+    // write; a small server, to see its limits.
+    std::filesystem::create_directory(dir + "/state");
+    chmod((dir + "/state").c_str(), 0700);
+    ASSERT_EQ(chown((dir + "/state").c_str(), getpwnam(user.c_str())->pw_uid, 0), 0);
+    write_file(allow_list, std::string(VIEWER_PATH) + "\n" + as_list_lines(viewer_settings(dir)) +
+                               "max_viewers=3\nmax_per_address=2\ndisplay_timeout=3\n");
     const std::string modules = "/usr/lib/apache2/modules/";
     const Server server_kind = GetParam();
     conf = dir + "/httpd.conf";
@@ -345,6 +366,107 @@ TEST_P(ApacheEndToEnd, StartsTheViewerOnTheRequestersDisplayAndItOutlivesTheServ
   // server's signals reached would not end by this SIGKILL.
   for (pid_t viewer : processes_with(marker))
     EXPECT_TRUE(end_adopted(viewer, SIGKILL)) << "viewer " << viewer << " was signalled";
+}
+
+// Requests sent at once from one address; the status of each answer.
+std::vector<int> flood(int family, const std::string &path, int count) {
+  std::vector<std::unique_ptr<Request>> requests;
+  for (int i = 0; i < count; ++i)
+    requests.push_back(std::make_unique<Request>(family, path));
+  std::vector<int> statuses;
+  for (auto &request : requests)
+    statuses.push_back(request->sent() ? request->answer() : 0);
+  std::sort(statuses.begin(), statuses.end());
+  return statuses;
+}
+
+TEST_P(ApacheEndToEnd, AFloodBeyondTheLimitsIsRefusedWith503) {
+  // Two a visitor, three in all.
+  EXPECT_EQ(flood(AF_INET, "/cgi-bin/webspawn?quorel", 5),
+            (std::vector<int>{200, 200, 503, 503, 503}));
+  EXPECT_EQ(flood(AF_INET6, "/cgi-bin/webspawn?quorel", 3), (std::vector<int>{200, 503, 503}));
+  EXPECT_EQ(processes_with(marker).size(), 3u);
+  display = XOpenDisplay("127.0.0.1:0");
+  ASSERT_NE(display, nullptr);
+  EXPECT_TRUE(eventually([&] { return viewer_sizes().size() == 3; }))
+      << "viewers on display 0: " << testing::PrintToString(viewer_sizes());
+
+  Request refused(AF_INET, "/cgi-bin/webspawn?quorel");
+  std::string body;
+  EXPECT_EQ(refused.answer(body), 503);
+  EXPECT_EQ(body, "3 programs are running, as many as this server allows; try again later\n");
+  EXPECT_EQ(processes_with(marker).size(), 3u);
+}
+
+// A listener on the port of display 0 that takes connections into its
+// backlog and never answers them; its descriptor, or -1.
+int silent_display() {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(6000);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      listen(sock, 16) != 0) {
+    if (sock >= 0)
+      close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+TEST_P(ApacheEndToEnd, ADisplayThatNeverAnswersFailsTheRequestAndLeavesNoViewer) {
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  xvfb = -1;
+  const int silent = silent_display();
+  ASSERT_GE(silent, 0) << "cannot listen on port 6000";
+  Request request(AF_INET, "/cgi-bin/webspawn?quorel");
+  EXPECT_EQ(request.answer(), 500);
+  close(silent);
+  const std::string message = "webspawn: " + std::string(VIEWER_PATH) +
+                              " ended: quorel: no answer from the display 127.0.0.1:0.0 within 3 "
+                              "seconds";
+  EXPECT_NE(read_file(dir + "/logs/error.log").find(message), std::string::npos)
+      << "no \"" << message << "\" in the error log";
+  EXPECT_TRUE(processes_with(marker).empty()) << "a viewer was left behind";
+}
+
+TEST_P(ApacheEndToEnd, LinesForgedThroughTheVisitorsResourcesArriveEscaped) {
+  // The visitor's own X server hands the viewer its resources: a colour
+  // whose name breaks into lines the toolkit's warning repeats, and a main
+  // window that never shows, so that the request fails with the output.
+  display = XOpenDisplay("127.0.0.1:0");
+  ASSERT_NE(display, nullptr);
+  const std::string forged = "[Thu Jan 01 00:00:00.000000 2026] [core:crit] [pid 1] forged";
+  const std::string resources = "Quorel.mappedWhenManaged: False\n"
+                                "Quorel*edgeColor: nocolour\\n" +
+                                forged + "\\n\\033[2J\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char *>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(display, False);
+  Request request(AF_INET, "/cgi-bin/webspawn?quorel");
+  EXPECT_EQ(request.answer(), 500);
+  const std::string log = read_file(dir + "/logs/error.log");
+  EXPECT_NE(log.find("did not show its window within 6 seconds"), std::string::npos);
+  EXPECT_NE(log.find("forged"), std::string::npos) << "the viewer's warning is not in the log";
+  EXPECT_EQ(log.find("\n" + forged), std::string::npos) << "a forged line reached the log";
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a terminal escape reached the log";
+  EXPECT_TRUE(processes_with(marker).empty()) << "a viewer was left behind";
+}
+
+TEST_P(ApacheEndToEnd, AReverseNameThatDoesNotResolveBackIsNotUsed) {
+  // The server looks 127.0.0.2 up and finds "0", which as a display
+  // would be this host's own.
+  Request request(AF_INET, "/cgi-lookup/webspawn?quorel", "127.0.0.2");
+  ASSERT_TRUE(request.sent());
+  EXPECT_EQ(request.answer(), 200);
+  std::vector<pid_t> viewers = processes_with(marker);
+  ASSERT_EQ(viewers.size(), 1u);
+  EXPECT_EQ(environment_of(viewers[0], "REMOTE_HOST"), "0") << "the server did not look it up";
+  EXPECT_EQ(environment_of(viewers[0], "DISPLAY"), "127.0.0.2:0.0");
 }
 
 INSTANTIATE_TEST_SUITE_P(CgiModules, ApacheEndToEnd,

@@ -1,6 +1,8 @@
 // Test helper: reports its open descriptors on standard output, one line
-// each ("0 /dev/null", "1 unlinked file", "2 same as 1"), then exits, or with
-// the argument "stay" keeps running until a signal ends it.
+// each ("0 /dev/null", "1 unlinked file", "2 same as 1", "3 readiness pipe"
+// for the pipe WEBSPAWN_READY_FD names), then exits, or with the argument
+// "stay" says it is up on that pipe and keeps running until a signal ends
+// it.
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
@@ -30,6 +32,9 @@ int main(int argc, char **argv) {
         what = "same as " + std::to_string(earlier);
     if (what.empty() && S_ISREG(status.st_mode) && status.st_nlink == 0)
       what = "unlinked file";
+    const char *ready = getenv("WEBSPAWN_READY_FD");
+    if (what.empty() && S_ISFIFO(status.st_mode) && ready != nullptr && atoi(ready) == fd)
+      what = "readiness pipe";
     if (what.empty()) {
       char target[4096];
       ssize_t length =
@@ -40,8 +45,12 @@ int main(int argc, char **argv) {
   }
   if (write(STDOUT_FILENO, report.data(), report.size()) < 0)
     return 2;
-  if (argc > 1 && std::string(argv[1]) == "stay")
+  if (argc > 1 && std::string(argv[1]) == "stay") {
+    const char *ready = getenv("WEBSPAWN_READY_FD");
+    if (ready == nullptr || write(atoi(ready), "1", 1) != 1)
+      return 2;
     for (;;)
       pause();
+  }
   return 0;
 }

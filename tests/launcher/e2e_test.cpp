@@ -7,13 +7,35 @@
 // After GoogleTest: Xlib defines macros such as None that would clash.
 #include "tcp_display.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <iostream>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// A listener on the port of display 0 that takes connections into its
+// backlog and never answers them; its descriptor, or -1.
+int silent_display() {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(6000);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      listen(sock, 16) != 0) {
+    if (sock >= 0)
+      close(sock);
+    return -1;
+  }
+  return sock;
+}
 
 class LauncherEndToEnd : public ::testing::Test {
 protected:
@@ -47,6 +69,7 @@ TEST_F(LauncherEndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLa
   Setting setting;
   setting.remote_host = "127.0.0.1";
   setting.allow_list = dir + "/allow";
+  setting.env = viewer_settings(dir);
   write_file(setting.allow_list, std::string(VIEWER_PATH) + "\n");
   launch = start_launcher({VIEWER_PATH}, dir, setting);
   Result result = finish_launcher(launch);
@@ -68,6 +91,32 @@ TEST_F(LauncherEndToEnd, ViewerStartsOnTheRequestingHostsDisplayAndOutlivesTheLa
   EXPECT_TRUE(shown) << "no " << VIEWER_CLASS << " window on 127.0.0.1:0";
 
   EXPECT_EQ(end_survivors(launch, SIGTERM), 1) << "the viewer was not running until ended";
+}
+
+// A display that takes the connection and never answers: the viewer gives
+// up when its display time is out, and webspawn reports that with the
+// viewer's own words and leaves nothing running.
+TEST_F(LauncherEndToEnd, ADisplayThatNeverAnswersFailsTheRequestInTime) {
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  xvfb = -1;
+  const int silent = silent_display();
+  ASSERT_GE(silent, 0) << "cannot listen on port 6000";
+  Setting setting;
+  setting.remote_host = "127.0.0.1";
+  setting.allow_list = dir + "/allow";
+  setting.env = viewer_settings(dir);
+  setting.env.push_back("WEBSPAWN_DISPLAY_TIMEOUT=2");
+  write_file(setting.allow_list, std::string(VIEWER_PATH) + "\n");
+  launch = start_launcher({VIEWER_PATH}, dir, setting);
+  Result result = finish_launcher(launch);
+  close(silent);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string("webspawn: ") + VIEWER_PATH +
+                            " ended: quorel: no answer from the display 127.0.0.1:0.0 within 2 "
+                            "seconds\n");
+  EXPECT_FALSE(survivor_running(launch)) << "the viewer was left behind";
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "launch.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -132,7 +134,7 @@ Launch start_launcher(const std::vector<std::string> &args, const std::string &d
   launch.marker = "WEBSPAWN_TEST_LAUNCH=" + std::to_string(getpid()) + "." + std::to_string(serial);
   ++serial;
 
-  const char *const replaced[] = {"DISPLAY=", "REMOTE_HOST=", "REMOTE_ADDR=", "WEBSPAWN_ALLOW="};
+  const char *const replaced[] = {"DISPLAY=", "REMOTE_HOST=", "REMOTE_ADDR=", "WEBSPAWN_"};
   std::vector<std::string> env;
   for (char **e = environ; *e != nullptr; ++e) {
     bool keep = true;
@@ -148,6 +150,7 @@ Launch start_launcher(const std::vector<std::string> &args, const std::string &d
     env.push_back(std::string("REMOTE_ADDR=") + setting.remote_addr);
   if (!setting.allow_list.empty())
     env.push_back("WEBSPAWN_ALLOW=" + setting.allow_list);
+  env.insert(env.end(), setting.env.begin(), setting.env.end());
 
   std::vector<char *> argv{const_cast<char *>(setting.program.c_str())};
   for (const std::string &a : args)
@@ -236,6 +239,47 @@ std::vector<pid_t> processes_with(const std::string &entry) {
   return found;
 }
 
+std::string environment_of(pid_t pid, const std::string &variable) {
+  const std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
+  const std::string start = variable + "=";
+  for (size_t at = 0; at < env.size();) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos)
+      end = env.size();
+    if (env.compare(at, start.size(), start) == 0)
+      return env.substr(at + start.size(), end - at - start.size());
+    at = end + 1;
+  }
+  return "";
+}
+
+std::string ended_line(const std::string &program, const std::string &output) {
+  std::string text = output;
+  if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  std::string escaped;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n')
+      escaped += "\\n";
+    else if (c == '\t')
+      escaped += "\\t";
+    else if (c == '\r')
+      escaped += "\\r";
+    else if (c == '\\')
+      escaped += "\\\\";
+    else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", byte);
+      escaped += hex;
+    } else
+      escaped += c;
+  }
+  if (escaped.size() > 4096)
+    escaped = escaped.substr(0, 4096) + "...";
+  return "webspawn: " + program + " ended" + (escaped.empty() ? "" : ": " + escaped) + "\n";
+}
+
 std::vector<pid_t> survivors(const Launch &launch) {
   std::vector<pid_t> found;
   for (pid_t pid : processes_with(launch.marker))
@@ -287,6 +331,30 @@ void forget(const Launch &launch) {
   // Children the launcher had before it became webspawn end on their own.
   while (waitpid(-1, &status, WNOHANG) > 0)
     ;
+}
+
+std::vector<std::string> viewer_settings(const std::string &dir) {
+  std::vector<std::string> env{"WEBSPAWN_STATE_DIR=" + dir + "/state"};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back("WEBSPAWN_MEMORY_LIMIT=0");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  env.push_back("WEBSPAWN_MEMORY_LIMIT=0");
+#endif
+#endif
+  return env;
+}
+
+std::string as_list_lines(const std::vector<std::string> &env) {
+  std::string lines;
+  for (const std::string &entry : env) {
+    const size_t equals = entry.find('=');
+    std::string name = entry.substr(strlen("WEBSPAWN_"), equals - strlen("WEBSPAWN_"));
+    for (char &c : name)
+      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    lines += name + entry.substr(equals) + "\n";
+  }
+  return lines;
 }
 
 std::string make_temp_dir() {

@@ -21,6 +21,7 @@ struct Setting {
   std::string input;                    // standard input's contents (a file); empty: /dev/null
   bool private_etc = false;             // /etc overlaid in a mount namespace of the launcher's own,
   std::optional<std::string> etc_allow; // with /etc/webspawn.allow holding this, or absent
+  std::vector<std::string> env;         // further environment entries ("NAME=value")
 };
 
 struct Launch {
@@ -43,8 +44,8 @@ constexpr int NO_PRIVATE_ETC = 123;
 void adopt_orphans();
 
 // Starts webspawn with args (after argv[0]) in a new process group, with the
-// current environment less DISPLAY, REMOTE_HOST, REMOTE_ADDR and
-// WEBSPAWN_ALLOW, plus what setting asks for. Its output goes to files in dir.
+// current environment less DISPLAY, REMOTE_HOST, REMOTE_ADDR and every
+// WEBSPAWN_ setting, plus what setting asks for. Its output goes to files in dir.
 Launch start_launcher(const std::vector<std::string> &args, const std::string &dir,
                       const Setting &setting = Setting());
 
@@ -70,8 +71,26 @@ void forget(const Launch &launch);
 // The live processes whose environment holds entry (as "NAME=value").
 std::vector<pid_t> processes_with(const std::string &entry);
 
+// The value of variable in the live process pid's environment; empty when
+// it has none.
+std::string environment_of(pid_t pid, const std::string &variable);
+
+// The program's output as webspawn reports an early end in the log: one
+// line, "webspawn: <program> ended", then ": " and the output (its last
+// line end dropped) with control characters, line ends and backslashes
+// escaped, cut after 4096 characters with "...".
+std::string ended_line(const std::string &program, const std::string &output);
+
 // Ends the adopted process pid with signo and reaps it; true when signo ended it.
 bool end_adopted(pid_t pid, int signo);
+
+// Settings for a launcher that starts the real viewer: counted in dir, and
+// without an address-space limit where the viewer is built with the
+// sanitizers, which reserve far more address space than they use.
+std::vector<std::string> viewer_settings(const std::string &dir);
+
+// The settings as allow-list lines.
+std::string as_list_lines(const std::vector<std::string> &env);
 
 std::string make_temp_dir();
 void remove_dir(const std::string &dir);

@@ -3,11 +3,16 @@
 #include "launch.h"
 #include "text.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,10 +47,13 @@ protected:
     remove_dir(dir);
   }
 
-  // A plain request: REMOTE_HOST set, the test's allow-list in force.
+  // A plain request: REMOTE_HOST set, the test's allow-list in force, the
+  // programs counted in the test's own state directory, and room for the
+  // few that tests start at once.
   Setting plain() const {
     Setting setting;
     setting.allow_list = allowed;
+    setting.env = {"WEBSPAWN_STATE_DIR=" + dir + "/state", "WEBSPAWN_MAX_PER_ADDRESS=8"};
     return setting;
   }
 
@@ -135,7 +143,7 @@ TEST_F(Launcher, ReportsAFailedProcessCreation) {
                  "webspawn: cannot start " + chatter + ": Resource temporarily unavailable\n");
 }
 
-TEST_F(Launcher, CopiesEverythingAnEarlyDeathWrote) {
+TEST_F(Launcher, ReportsEverythingAnEarlyDeathWroteInOneEscapedLine) {
   const std::string long_host(242, 'h');
   const std::string long_piece(254, 'p');
   std::vector<std::string> full_argv{chatter, "first"};
@@ -153,16 +161,19 @@ TEST_F(Launcher, CopiesEverythingAnEarlyDeathWrote) {
     std::string remote_host;
     std::string err;
   } cases[] = {
-      {"program alone", chatter, host, chatter_says({chatter}, plain_display)},
+      {"program alone", chatter, host, ended_line(chatter, chatter_says({chatter}, plain_display))},
       {"three words", chatter + "+-geometry+300x200+-foo", "127.0.0.1",
-       chatter_says({chatter, "-geometry", "300x200", "-foo"}, "127.0.0.1:0.0")},
+       ended_line(chatter,
+                  chatter_says({chatter, "-geometry", "300x200", "-foo"}, "127.0.0.1:0.0"))},
       {"empty pieces", chatter + "+a++b+", host,
-       chatter_says({chatter, "a", "", "b", ""}, plain_display)},
+       ended_line(chatter, chatter_says({chatter, "a", "", "b", ""}, plain_display))},
+      // More than the log takes: cut, and marked so.
       {"full table and longest host", full_arg, long_host,
-       chatter_says(full_argv, long_host + ":0.0")},
-      {"not executable", not_executable, host, not_executable + ": Permission denied\n"},
+       ended_line(chatter, chatter_says(full_argv, long_host + ":0.0"))},
+      {"not executable", not_executable, host,
+       ended_line(not_executable, not_executable + ": Permission denied\n")},
       {"not executable, with arguments", not_executable + "+x", host,
-       not_executable + ": Permission denied\n"},
+       ended_line(not_executable, not_executable + ": Permission denied\n")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,7 +190,7 @@ TEST_F(Launcher, NoticesADeathDuringTheWait) {
   Result result = run({"/bin/sh+-c+sleep 1; echo to stdout; echo to stderr >&2"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "to stdout\nto stderr\n");
+  EXPECT_EQ(result.err, ended_line("/bin/sh", "to stdout\nto stderr\n"));
 }
 
 TEST_F(Launcher, ReportsASurvivorWithOneEmptyLineAndLeavesItRunning) {
@@ -215,6 +226,12 @@ TEST_F(Launcher, StartsOnlyWhatTheAllowListNames) {
        "webspawn: ./" + basename_of(chatter) + " is not on the allow-list " + allowed + "\n"},
       {"an unlisted bare name", "bash+-c+id", allowed,
        "webspawn: bash is not on the allow-list " + allowed + "\n"},
+      // A bare name is a whole last component, never the end of one.
+      {"the end of a listed name", basename_of(chatter).substr(3), allowed,
+       "webspawn: " + basename_of(chatter).substr(3) + " is not on the allow-list " + allowed +
+           "\n"},
+      {"the end of a listed name's last letter", "h+-c+id", allowed,
+       "webspawn: h is not on the allow-list " + allowed + "\n"},
       {"an empty name", "+-c+id", allowed, "webspawn:  is not on the allow-list " + allowed + "\n"},
       {"a list that does not exist", chatter, dir + "/none",
        "webspawn: cannot read the allow-list " + dir + "/none: No such file or directory\n"},
@@ -231,7 +248,8 @@ TEST_F(Launcher, StartsOnlyWhatTheAllowListNames) {
   // A bare name finds the listed program, which gets its full path as argument 0.
   Result by_name = run({basename_of(chatter) + "+-geometry+400x300"});
   EXPECT_EQ(by_name.status, 1);
-  EXPECT_EQ(by_name.err, chatter_says({chatter, "-geometry", "400x300"}, plain_display));
+  EXPECT_EQ(by_name.err,
+            ended_line(chatter, chatter_says({chatter, "-geometry", "400x300"}, plain_display)));
 }
 
 TEST_F(Launcher, TakesTheAllowListFromEtcWhenTheServerNamesNone) {
@@ -242,7 +260,7 @@ TEST_F(Launcher, TakesTheAllowListFromEtcWhenTheServerNamesNone) {
   Result listed = run({basename_of(chatter)}, setting);
   if (namespaces_refused(listed))
     GTEST_SKIP() << "cannot overlay /etc here (needs root)";
-  EXPECT_EQ(listed.err, chatter_says({chatter}, plain_display));
+  EXPECT_EQ(listed.err, ended_line(chatter, chatter_says({chatter}, plain_display)));
 
   expect_refused(run({stay_alive}, setting),
                  "webspawn: " + stay_alive + " is not on the allow-list /etc/webspawn.allow\n");
@@ -267,9 +285,11 @@ TEST_F(Launcher, WithoutAnyListStartsOnlyTheQuorelBesideIt) {
   Result by_name = run({"quorel+-foo"}, setting);
   if (namespaces_refused(by_name))
     GTEST_SKIP() << "cannot overlay /etc here (needs root)";
-  EXPECT_EQ(by_name.err, chatter_says({bin + "/quorel", "-foo"}, plain_display));
+  EXPECT_EQ(by_name.err,
+            ended_line(bin + "/quorel", chatter_says({bin + "/quorel", "-foo"}, plain_display)));
   Result by_path = run({bin + "/quorel"}, setting);
-  EXPECT_EQ(by_path.err, chatter_says({bin + "/quorel"}, plain_display));
+  EXPECT_EQ(by_path.err,
+            ended_line(bin + "/quorel", chatter_says({bin + "/quorel"}, plain_display)));
   expect_refused(run({chatter}, setting), "webspawn: " + chatter +
                                               " is not allowed: with no /etc/webspawn.allow only " +
                                               bin + "/quorel is\n");
@@ -279,7 +299,8 @@ TEST_F(Launcher, WithoutAnyListStartsOnlyTheQuorelBesideIt) {
   std::filesystem::create_directory(cgi_bin);
   std::filesystem::create_symlink(bin + "/webspawn", cgi_bin + "/webspawn");
   setting.program = cgi_bin + "/webspawn";
-  EXPECT_EQ(run({"quorel"}, setting).err, chatter_says({bin + "/quorel"}, plain_display));
+  EXPECT_EQ(run({"quorel"}, setting).err,
+            ended_line(bin + "/quorel", chatter_says({bin + "/quorel"}, plain_display)));
 }
 
 TEST_F(Launcher, RefusesArgumentsThatChooseTheDisplay) {
@@ -311,7 +332,9 @@ TEST_F(Launcher, TakesSeveralArgumentsAsThePieces) {
   // splitting it at "+" and decoding each part.
   Result result = run({chatter, "-geometry", "400x300", "a+b", ""});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, chatter_says({chatter, "-geometry", "400x300", "a+b", ""}, plain_display));
+  EXPECT_EQ(result.err,
+            ended_line(chatter,
+                       chatter_says({chatter, "-geometry", "400x300", "a+b", ""}, plain_display)));
 }
 
 TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
@@ -321,18 +344,30 @@ TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
   } started[] = {
       {nullptr, "192.0.2.7", "192.0.2.7:0.0"},
       {"", "192.0.2.7", "192.0.2.7:0.0"},
-      {"client.example.org", "192.0.2.7", "client.example.org:0.0"},
+      // A name is used only when it resolves back to the address.
+      {"localhost", "127.0.0.1", "localhost:0.0"},
+      {"localhost", "::ffff:127.0.0.1", "localhost:0.0"},
+      {"localhost", "192.0.2.7", "192.0.2.7:0.0"},
+      {"client.example.org", "192.0.2.7", "192.0.2.7:0.0"},
+      {"0", "192.0.2.7", "192.0.2.7:0.0"},
+      {"unix/evil", "192.0.2.7", "192.0.2.7:0.0"},
+      {"127.0.0.1", "192.0.2.7", "192.0.2.7:0.0"},
+      // With no address to check it against, the server's name stands.
+      {"client.example.org", nullptr, "client.example.org:0.0"},
       {nullptr, "::1", "[::1]:0.0"},
       {nullptr, "2001:db8::7", "[2001:db8::7]:0.0"},
       {"[2001:db8::7]", nullptr, "[2001:db8::7]:0.0"},
       {nullptr, "::ffff:192.0.2.7", "[::ffff:192.0.2.7]:0.0"},
+      // A link-local address means nothing without its interface.
+      {nullptr, "fe80::5%lo", "[fe80::5%lo]:0.0"},
+      {nullptr, "fe80::1%eth0", "[fe80::1%eth0]:0.0"},
   };
   for (const Started &s : started) {
     SCOPED_TRACE(s.display);
     Setting setting = plain();
     setting.remote_host = s.remote_host;
     setting.remote_addr = s.remote_addr;
-    EXPECT_EQ(run({chatter}, setting).err, chatter_says({chatter}, s.display));
+    EXPECT_EQ(run({chatter}, setting).err, ended_line(chatter, chatter_says({chatter}, s.display)));
   }
 
   const std::string too_long(243, 'h');
@@ -344,8 +379,7 @@ TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
       {"", "", "webspawn: neither REMOTE_HOST nor REMOTE_ADDR is set\n"},
       {too_long.c_str(), nullptr, "webspawn: REMOTE_HOST is longer than 242 characters\n"},
       {nullptr, too_long.c_str(), "webspawn: REMOTE_ADDR is longer than 242 characters\n"},
-      {"unix/evil", "192.0.2.7",
-       "webspawn: REMOTE_HOST \"unix/evil\" is not a host name or address\n"},
+      {"unix/evil", nullptr, "webspawn: REMOTE_HOST \"unix/evil\" is not a host name or address\n"},
       {"unix", nullptr, "webspawn: REMOTE_HOST \"unix\" is not a host name or address\n"},
       {"evil\nhost", nullptr,
        "webspawn: REMOTE_HOST \"evil\\nhost\" is not a host name or address\n"},
@@ -353,8 +387,13 @@ TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
       {"tcp/evil", nullptr, "webspawn: REMOTE_HOST \"tcp/evil\" is not a host name or address\n"},
       {nullptr, "192.0.2.7:1",
        "webspawn: REMOTE_ADDR \"192.0.2.7:1\" is not a host name or address\n"},
-      {nullptr, "fe80::1%eth0",
-       "webspawn: REMOTE_ADDR \"fe80::1%eth0\" is not a host name or address\n"},
+      {nullptr, "2001:db8::1%eth0",
+       "webspawn: REMOTE_ADDR \"2001:db8::1%eth0\" is not a host name or address\n"},
+      {nullptr, "fe80::1%", "webspawn: REMOTE_ADDR \"fe80::1%\" is not a host name or address\n"},
+      {nullptr, "fe80::1%eth0/x",
+       "webspawn: REMOTE_ADDR \"fe80::1%eth0/x\" is not a host name or address\n"},
+      {nullptr, "fe80::1%eth0:1",
+       "webspawn: REMOTE_ADDR \"fe80::1%eth0:1\" is not a host name or address\n"},
       {nullptr, "[::1", "webspawn: REMOTE_ADDR \"[::1\" is not a host name or address\n"},
   };
   for (const Refused &r : refused) {
@@ -372,13 +411,15 @@ TEST_F(Launcher, ReportsAnEarlyDeathWhenStartedWithSigchldBlocked) {
   Result result = run({chatter}, setting);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, chatter_says({chatter}, plain_display));
+  EXPECT_EQ(result.err, ended_line(chatter, chatter_says({chatter}, plain_display)));
 }
 
 TEST_F(Launcher, TheEndOfAnInheritedChildIsNotTheProgramsEnd) {
   Setting setting = plain();
   setting.inherits_child = true;
-  Launch launch = start({stay_alive}, setting);
+  // The inherited child ends a second into the wait, the program says it
+  // is up a second later.
+  Launch launch = start({stay_alive + "+late"}, setting);
   Result result = finish_launcher(launch);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "\n");
@@ -386,9 +427,9 @@ TEST_F(Launcher, TheEndOfAnInheritedChildIsNotTheProgramsEnd) {
   EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
 }
 
-// What the descriptors helper reports when it has exactly null input and the
-// capture file as both outputs.
-const std::string only_capture = "0 /dev/null\n1 unlinked file\n2 same as 1\n";
+// What the descriptors helper reports when it has exactly null input, the
+// capture file as both outputs and the readiness pipe.
+const std::string only_capture = "0 /dev/null\n1 unlinked file\n2 same as 1\n3 readiness pipe\n";
 
 TEST_F(Launcher, ProgramGetsNullInputTheCaptureFileAndNothingElse) {
   Setting setting = plain();
@@ -396,7 +437,7 @@ TEST_F(Launcher, ProgramGetsNullInputTheCaptureFileAndNothingElse) {
   setting.input = "the request's body\n";
   Result result = run({descriptors}, setting);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, only_capture);
+  EXPECT_EQ(result.err, ended_line(descriptors, only_capture));
 }
 
 TEST_F(Launcher, ClosedStandardDescriptorsAreNotTakenByTheCaptureFile) {
@@ -435,7 +476,7 @@ TEST_F(Launcher, EscapesControlCharactersInEchoedNames) {
       {{"/bin/sh\n[error] forged+-c+id"},
        "webspawn: /bin/sh\\n[error] forged is not on the allow-list " + allowed + "\n"},
       {{odd_missing}, missing + "\\t\\x7f: No such file or directory\n"},
-      {{odd}, odd_shown + ": Permission denied\n"},
+      {{odd}, "webspawn: " + odd_shown + " ended: " + odd_shown + ": Permission denied\n"},
       {{odd, "-display\r"}, "webspawn: argument \"-display\\r\" would choose the display\n"},
   };
   for (const Case &c : cases) {
@@ -457,6 +498,162 @@ TEST_F(Launcher, ProgramOutlivesTheServersProcessGroup) {
   // follows ends the program only if the SIGTERM never reached it.
   kill(-launch.pid, SIGTERM);
   EXPECT_EQ(end_survivors(launch, SIGKILL), 1) << "the program ended with the server's group";
+}
+
+} // namespace
+
+namespace {
+
+// A request from the address addr, counted in the test's state directory,
+// under the limits of the allow-list (the environment sets none).
+Setting from(const Setting &plain, const char *addr) {
+  Setting setting = plain;
+  setting.remote_host = nullptr;
+  setting.remote_addr = addr;
+  setting.env = {plain.env[0]};
+  return setting;
+}
+
+TEST_F(Launcher, RefusesBeyondTheLimitsWith503AndStartsNothing) {
+  write_file(allowed, read_file(allowed) + "max_viewers=3\nmax_per_address=2\n");
+  const Setting a = from(plain(), "192.0.2.1"), b = from(plain(), "192.0.2.2"),
+                c = from(plain(), "2001:db8::3");
+  const std::string per_address = "2 programs are running for 192.0.2.1, as many as one visitor "
+                                  "may have; end one first";
+  const std::string in_all = "3 programs are running, as many as this server allows; try again "
+                             "later";
+  auto expect_busy = [&](const Setting &setting, const std::string &message) {
+    SCOPED_TRACE(message);
+    Launch launch = start({stay_alive}, setting);
+    Result result = finish_launcher(launch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Status: 503 Service Unavailable\r\nContent-Type: text/plain\r\n\r\n" +
+                              message + "\n");
+    EXPECT_EQ(result.err, "webspawn: " + message + "\n");
+    EXPECT_FALSE(survivor_running(launch)) << "a program was started";
+  };
+
+  // Two from one address start side by side; a third is one too many.
+  Launch first = start({stay_alive}, a), second = start({stay_alive}, a);
+  EXPECT_EQ(finish_launcher(first).status, 0);
+  EXPECT_EQ(finish_launcher(second).status, 0);
+  expect_busy(a, per_address);
+  // Another address has its own count, up to the total.
+  Launch third = start({stay_alive}, b);
+  EXPECT_EQ(finish_launcher(third).status, 0);
+  expect_busy(c, in_all);
+  expect_busy(b, in_all);
+
+  // A program that crashed leaves its room, though nobody told webspawn.
+  EXPECT_EQ(end_survivors(first, SIGKILL), 1);
+  Launch again = start({stay_alive}, c);
+  EXPECT_EQ(finish_launcher(again).status, 0);
+  expect_busy(a, in_all);
+
+  // The server's environment wins over the list.
+  Setting more = a;
+  more.env.push_back("WEBSPAWN_MAX_VIEWERS=4");
+  more.env.push_back("WEBSPAWN_MAX_PER_ADDRESS=3");
+  Launch fourth = start({stay_alive}, more);
+  EXPECT_EQ(finish_launcher(fourth).status, 0);
+  for (const Launch &launch : {second, third, again, fourth})
+    EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+}
+
+TEST_F(Launcher, KeepsItsCountWhereNoOtherUserCanFakeIt) {
+  struct Case {
+    const char *what;
+    std::function<std::string(const std::string &)> make; // the directory, made as this asks
+    std::string err;
+  } cases[] = {
+      {"open to others",
+       [](const std::string &d) {
+         mkdir(d.c_str(), 0777);
+         chmod(d.c_str(), 0777);
+         return d;
+       },
+       ": not a directory of this user's own\n"},
+      {"a symbolic link",
+       [this](const std::string &d) {
+         mkdir((dir + "/real").c_str(), 0700);
+         symlink((dir + "/real").c_str(), d.c_str());
+         return d;
+       },
+       ": not a directory of this user's own\n"},
+      {"under a missing folder", [](const std::string &d) { return d + "/missing/state"; },
+       ": No such file or directory\n"},
+  };
+  int serial = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = c.make(dir + "/state" + std::to_string(serial++));
+    Setting setting = plain();
+    setting.env = {"WEBSPAWN_STATE_DIR=" + state};
+    expect_refused(run({stay_alive}, setting),
+                   "webspawn: cannot use the state directory " + state + c.err);
+  }
+}
+
+TEST_F(Launcher, EndsAProgramThatDoesNotComeUpInTime) {
+  // Given a second for the display, it has three more to say it is up.
+  Setting setting = plain();
+  setting.env.push_back("WEBSPAWN_DISPLAY_TIMEOUT=1");
+  Launch launch = start({stay_alive + "+silent"}, setting);
+  Result result = finish_launcher(launch);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "webspawn: " + stay_alive + " did not show its window within 4 seconds\n");
+  EXPECT_FALSE(survivor_running(launch)) << "the program was left behind";
+}
+
+TEST_F(Launcher, RunsTheProgramUnderItsLimits) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string address_space, display_timeout, lifetime;
+  } cases[] = {
+      {{}, "1073741824", "10", "43200"},
+      {{"WEBSPAWN_MEMORY_LIMIT=256M", "WEBSPAWN_DISPLAY_TIMEOUT=2", "WEBSPAWN_LIFETIME=1h"},
+       "268435456",
+       "2",
+       "3600"},
+      {{"WEBSPAWN_MEMORY_LIMIT=0", "WEBSPAWN_LIFETIME=0"}, "unlimited", "10", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address_space);
+    Setting setting = plain();
+    setting.env.insert(setting.env.end(), c.env.begin(), c.env.end());
+    Launch launch = start({stay_alive}, setting);
+    ASSERT_EQ(finish_launcher(launch).status, 0);
+    std::vector<pid_t> left = survivors(launch);
+    ASSERT_EQ(left.size(), 1u);
+    const std::string limits = read_file("/proc/" + std::to_string(left[0]) + "/limits");
+    const size_t line = limits.find("Max address space");
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream fields(limits.substr(line + strlen("Max address space")));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, c.address_space);
+    EXPECT_EQ(hard, c.address_space) << "the program could lift its own limit";
+    EXPECT_EQ(environment_of(left[0], "QUOREL_DISPLAY_TIMEOUT"), c.display_timeout);
+    EXPECT_EQ(environment_of(left[0], "QUOREL_LIFETIME_LIMIT"), c.lifetime);
+    EXPECT_EQ(end_survivors(launch, SIGTERM), 1);
+  }
+}
+
+TEST_F(Launcher, PutsAFloodOfOutputIntoOneCappedLine) {
+  // 2,000 lines that look like the server's own, with terminal escapes.
+  const std::string script = "i=0; while [ $i -lt 2000 ]; do printf '[Thu Jan 01 00:00:00.000000 "
+                             "2026] [core:crit] [pid 1] forged %d\\n\\033[2J' $i; i=$((i+1)); "
+                             "done";
+  Result result = run({"/bin/sh", "-c", script});
+  EXPECT_EQ(result.status, 1);
+  const std::string start = "webspawn: /bin/sh ended: [Thu Jan 01 00:00:00.000000 2026] "
+                            "[core:crit] [pid 1] forged 0\\n\\x1b[2J[Thu";
+  EXPECT_EQ(result.err.compare(0, start.size(), start), 0) << result.err.substr(0, 200);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.err.size(), std::string("webspawn: /bin/sh ended: ").size() + 4096 + 4);
+  EXPECT_EQ(result.err.substr(result.err.size() - 4), "...\n");
 }
 
 } // namespace
