@@ -1,5 +1,6 @@
-// The sweep engine: the operations the viewer and the tests call. The
-// records it keeps are in records.h.
+// The sweep engine: the operations the viewer, the renderer and the
+// benchmarks call. The records it keeps are in records.h; what the engine's
+// own files share, and the tests reach besides, is in alg_internal.h.
 #pragma once
 
 #include <cstddef>
@@ -61,12 +62,3 @@ alg_kept_info alg_get_kept();
 // applied schedule node.
 double alg_get_sweep();
 node *alg_get_last_event();
-
-// Front recomputation at the current sweep position.
-void recalc();
-
-// Edge list (owned by the engine; exposed for tests).
-int add_edge(int kind, double a, double b, double c, node *arc);
-void unadd_edge(node *arc);
-void reset_edges(bool keep_spare = true);
-void print_edges();

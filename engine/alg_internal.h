@@ -1,5 +1,5 @@
-// State and helpers shared by the engine's own source files; not for the
-// viewer.
+// State and helpers shared by the engine's own source files, and the
+// engine's internals the tests reach; not for the viewer or the renderer.
 #pragma once
 
 #include "alg.h"
@@ -122,6 +122,17 @@ const int cancelled_upper = 4, cancelled_lower = 8;
 int cancel_events_of(node *lower, node *upper);
 void restore_events_of(int circmask);
 } // namespace alg
+
+// Front recomputation at the current sweep position.
+void recalc();
+
+// The edge list: an arc's new edge goes first, and an undo takes it off
+// again (the list is used as a stack).
+int add_edge(int kind, double a, double b, double c, node *arc);
+void unadd_edge(node *arc);
+void reset_edges(bool keep_spare = true);
+// Debug dump of the edge list on standard error.
+void print_edges();
 
 int add_circle(double event_x, double centre_y, double radius, node *arc);
 int unadd_circle(node *circle);

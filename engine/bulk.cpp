@@ -150,11 +150,8 @@ void place(const std::vector<node *> &made, const std::vector<batch_site> &sorte
       place_new_site(s);
     return;
   }
-  for (node *s : made) {
+  for (node *s : made)
     widest_site_x = std::fmax(widest_site_x, std::fabs(s->x));
-    if (s->key > bigfloat)
-      bigfloat = s->key + 1.0;
-  }
   merge_into_schedule(sorted);
 }
 } // namespace

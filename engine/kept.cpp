@@ -2,7 +2,7 @@
 // heads. The records hold pointers to each other, so a copy goes back into
 // the very blocks it came from; the pools free no block between two resets,
 // and a reset drops every copy first. What only the site set decides (the
-// widest site, the tree's bound on keys) is the same in every copy.
+// widest site) is the same in every copy.
 #include <cmath>
 #include <memory>
 #include <new>

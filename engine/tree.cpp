@@ -2,7 +2,7 @@
 // threaded list kept in step. Records also carry their parent (`up`), so a
 // known record can be splayed to the root by where it is, without its key:
 // the front's keys are only brought up to date once per requested position.
-#include "tree.h"
+#include "tree_internal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "error.h"
 #include "tolerances.h"
 
-double bigfloat = 2.0;
 node **stack = nullptr;
 int cstack = 0, nstack = 0;
 
@@ -170,7 +169,6 @@ void sanity(node *root, node *r, tree_check check) {
     insane();
 }
 
-// Links r beside t, which is the root, and makes r the root.
 // Threads r into the list directly before (or after) t.
 void thread_beside(node *t, node *r, bool before_t) {
   if (before_t) {
@@ -188,6 +186,7 @@ void thread_beside(node *t, node *r, bool before_t) {
   }
 }
 
+// Links r beside t, which is the root, and makes r the root.
 void link_beside(node **root, node *t, node *r, bool before_t) {
   if (before_t) {
     r->left = t->left;
@@ -243,10 +242,9 @@ void check_pos(int pos) {
   }
 }
 
-void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
+void insert(node **root, node *r, int pos, tree_check check) {
   check_pos(pos);
-  if (quantise)
-    r->key = tree_quantise(r->key);
+  r->key = tree_quantise(r->key);
   if (!*root) {
     r->subkey = 0;
     r->left = r->right = r->prev = r->next = r->up = nullptr;
@@ -255,8 +253,6 @@ void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
     node *t = splay(*root, r->key, probe_for(r, pos));
     link_beside(root, t, r, place_beside(t, r, pos));
   }
-  if (r->key > bigfloat)
-    bigfloat = r->key + 1.0;
   sanity(*root, r, check);
 }
 } // namespace
@@ -276,11 +272,7 @@ double tree_quantise(double key) {
 }
 
 void tree_insert(node **root, node *r, int pos, tree_check check) {
-  insert(root, r, pos, true, check);
-}
-
-void tree_insert_exact(node **root, node *r, int pos, tree_check check) {
-  insert(root, r, pos, false, check);
+  insert(root, r, pos, check);
 }
 
 void tree_put(node **root, node *a, node *r) {
@@ -316,19 +308,6 @@ node *tree_find(node *root, double key) {
     }
   }
   return nullptr;
-}
-
-node *tree_first_at_least(node *root, double key) {
-  node *found = nullptr;
-  for (node *n = root; n;) {
-    if (n->key >= key) {
-      found = n;
-      n = n->left;
-    } else {
-      n = n->right;
-    }
-  }
-  return found;
 }
 
 namespace {
@@ -414,13 +393,6 @@ node *tree_descend(node **root, int (*side)(const node *, const void *), const v
   return found;
 }
 
-node *tree_seek(node **root, double key) {
-  node *found = tree_first_at_least(*root, key);
-  if (found)
-    *root = splay_record(found);
-  return found;
-}
-
 namespace {
 // A balanced tree of the next `count` records of the list from `cursor`,
 // which it moves past them; returns its root.
@@ -451,9 +423,10 @@ void tree_reset(node **root) {
     return;
   while (n->prev)
     n = n->prev;
+  // Unlinked, so that no stale link leads back into the emptied tree.
   while (n) {
     node *next = n->next;
-    free(n);
+    n->left = n->right = n->prev = n->next = n->up = nullptr;
     n = next;
   }
   *root = nullptr;
@@ -597,14 +570,12 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
     r->up = parent;
     splay_if_deep(root, r, depth, depth_limit);
   }
-  if (r->key > bigfloat)
-    bigfloat = r->key + 1.0;
   sanity(*root, r, tree_check::neighbours);
 }
 
 void tree_remove(node **root, node *r) {
   if (!in_tree(*root, r)) {
-    error_set("tree_delete: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
+    error_set("tree_remove: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     abort();
   }
