@@ -62,3 +62,14 @@ alg_kept_info alg_get_kept();
 // applied schedule node.
 double alg_get_sweep();
 node *alg_get_last_event();
+
+// The engine's self-check, for tests, fuzzers and debugging: whether the
+// state keeps its invariants. Level 0 checks what costs little (the list
+// heads, the records beside the last applied event, the sweep against
+// them, the empty path stack); level 1 and above walk everything: both
+// trees and their lists in order, every record's links (site and arc, arc
+// and circle event, arc and edge, the edges' reference counts), applied
+// events behind the sweep and pending ones ahead of it, and the kept sizes
+// equal to what the walks count. With `verbose`, the first broken invariant
+// is written to standard error.
+bool alg_is_valid(int level = 1, bool verbose = false);

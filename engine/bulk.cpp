@@ -157,6 +157,7 @@ void place(const std::vector<node *> &made, const std::vector<batch_site> &sorte
 } // namespace
 
 long alg_add_sites(const double *xy, long count, refusal_report refused, void *context) {
+  ALG_EXPECT(xy || count <= 0, "the sites' coordinates");
   site_set_change change;
   if (count <= 0)
     return 0;

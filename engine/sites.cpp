@@ -195,6 +195,7 @@ int alg_add_site(double x, double y) {
 }
 
 node *alg_closest_site(double x, double y, double *distance) {
+  ALG_EXPECT(distance, "somewhere to put the distance");
   node *best = nullptr;
   double best_distance = no_site_distance;
   for (node *n = el; n; n = n->next) {
@@ -211,6 +212,7 @@ node *alg_closest_site(double x, double y, double *distance) {
 }
 
 int alg_delete_site(node *site) {
+  ALG_EXPECT(in_schedule(site) && site->type == SITE, "a site of the schedule");
   site_set_change change;
   if (site->link) {
     error_set("can't delete a site the sweep line has passed");
@@ -237,8 +239,7 @@ int do_site_enc(node *site) {
   if (!pf) {
     w->type = PFIRST;
     w->key = top_arc_key;
-    tree_insert(&pf, w, 1);
-    pl = w;
+    front_insert_first(w);
     return 0;
   }
   site_on_sweep at = {sweep, w->y};

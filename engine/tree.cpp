@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "error.h"
 #include "tolerances.h"
@@ -621,4 +622,51 @@ node *tree_seek_leaf(node **root, double key, int depth_limit) {
   if (last)
     splay_if_deep(root, last, depth, depth_limit);
   return found;
+}
+
+const char *tree_order_fault(const node *root, const node *head, const node **at) {
+  const node *where = nullptr;
+  const char *fault = nullptr;
+  auto fail = [&](const char *what, const node *n) {
+    fault = what;
+    where = n;
+  };
+  if (head && head->prev)
+    fail("the list's first record has a predecessor", head);
+  else if (root && root->up)
+    fail("the root has a parent", root);
+  // In-order walk of the tree alongside the list; the tree is finite, so a
+  // list that runs in a circle is caught by the comparison.
+  std::vector<const node *> path;
+  const node *listed = head;
+  for (const node *t = root; !fault && (t || !path.empty());) {
+    if (t) {
+      for (const node *child : {t->left, t->right})
+        if (child && child->up != t)
+          fail("a child's up does not name its parent", child);
+      path.push_back(t);
+      t = t->left;
+      continue;
+    }
+    t = path.back();
+    path.pop_back();
+    if (!listed) {
+      fail("the tree holds a record past the list's end", t);
+    } else if (t != listed) {
+      fail("the tree and the list disagree at", t);
+    } else if (const node *next = listed->next) {
+      if (next->prev != listed)
+        fail("prev does not mirror next after", listed);
+      else if (!in_order(listed, next))
+        fail("the list is out of order after", listed);
+    }
+    if (listed)
+      listed = listed->next;
+    t = t->right;
+  }
+  if (!fault && listed)
+    fail("the list holds a record the tree does not", listed);
+  if (at)
+    *at = where;
+  return fault;
 }

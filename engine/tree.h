@@ -58,3 +58,10 @@ node *tree_seek_leaf(node **root, double key, int depth_limit);
 // order through prev and next) a balanced tree: for a list merged in one
 // pass, in place of an insertion a record.
 void tree_rebuild(node **root, node *first, long count);
+
+// The first way in which the tree under root and the list from head break
+// the order every tree keeps (the list holds exactly the tree's records in
+// (key, subkey) order, prev mirroring next, each child's `up` naming its
+// parent), or null when they keep it; *at, when given, is the record
+// concerned. Walks the whole tree.
+const char *tree_order_fault(const node *root, const node *head, const node **at = nullptr);

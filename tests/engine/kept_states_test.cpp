@@ -70,6 +70,7 @@ std::vector<std::vector<std::string>> run(const std::vector<point> &sites,
       else
         alg_move_site(site, s.x, s.y);
     }
+    EXPECT_TRUE(alg_is_valid(1, true));
     states.push_back(engine_state());
   }
   alg_set_sweep(-1.0);

@@ -19,7 +19,6 @@
 #include "error.h"
 #include "memory.h"
 #include "text.h"
-#include "tree_order.h"
 
 namespace {
 
@@ -37,7 +36,12 @@ void in_order(node *n, std::vector<node *> &out) {
 // Checks the tree and its list against each other and the order, and gives
 // the records in order.
 std::vector<node *> check(node *root) {
-  EXPECT_EQ(tree_order_fault(root, tree_leftmost(root)), "");
+  const node *head = root;
+  while (head && head->left)
+    head = head->left;
+  const node *at = nullptr;
+  const char *fault = tree_order_fault(root, head, &at);
+  EXPECT_EQ(fault, nullptr) << fault << " key " << at->key << " subkey " << at->subkey;
   std::vector<node *> records;
   in_order(root, records);
   for (node *n : records) {
