@@ -66,8 +66,12 @@ void front_insert_first(node *a);
 void front_put_back(node *l, node *a);
 void front_delete(node *a);
 
-// The site that a new site at (x, y) would duplicate (the same 1e-5 step of
-// x, less than 1e-5 away in y), or null.
+// The duplicate rule, written here once: two sites are one when their x lie
+// in the same 1e-5 step (site_step) and their y are close (close_heights).
+// site_at and the batch's duplicate check both go by it.
+double site_step(double x);
+bool close_heights(double y0, double y1);
+// The site that a new site at (x, y) would duplicate, or null.
 node *site_at(double x, double y);
 // Whether alg_add_site refuses a site at (x, y) before looking for a
 // duplicate (coordinates that are no numbers, behind the sweep); the reason

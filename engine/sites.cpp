@@ -14,11 +14,19 @@
 using namespace alg;
 
 namespace alg {
+double site_step(double x) {
+  return tree_quantise(x);
+}
+
+bool close_heights(double y0, double y1) {
+  return geom_close(y0, y1);
+}
+
 node *site_at(double x, double y) {
-  double step = tree_quantise(x);
+  double step = site_step(x);
   for (node *n = sched_seek(x - key_search_window); n && n->key <= x + key_search_window;
        n = n->next)
-    if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
+    if (n->type == SITE && site_step(n->x) == step && close_heights(n->y, y))
       return n;
   return nullptr;
 }
