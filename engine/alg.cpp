@@ -16,6 +16,7 @@ double sweep = 0.0;
 node *last_event = nullptr;
 double widest_site_x = 0.0;
 long sched_size = 0;
+long front_size = 0, pending_size = 0, edge_size = 0;
 
 record_pool node_pool = {sizeof(node), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 // Sites apart, so that a site refused for want of memory is refused even
@@ -76,6 +77,7 @@ void front_insert_before(node *n, node *r) {
   r->key = n->key;
   r->subkey = n->subkey;
   tree_link(&pf, n, r, true);
+  front_size++;
   if (!r->prev)
     pl = r;
 }
@@ -84,6 +86,19 @@ void front_insert_after(node *n, node *r) {
   r->key = n->key;
   r->subkey = n->subkey;
   tree_link(&pf, n, r, false);
+  front_size++;
+}
+
+void front_insert_first(node *a) {
+  tree_insert(&pf, a, 1);
+  front_size++;
+  pl = a;
+}
+
+void front_put_back(node *l, node *a) {
+  a->key = l->key;
+  tree_put(&pf, l, a);
+  front_size++;
 }
 
 sweep_mark mark_sweep() {
@@ -106,6 +121,7 @@ void front_delete(node *a) {
   if (pl == a)
     pl = a->next;
   tree_unlink(&pf, a);
+  front_size--;
 }
 } // namespace alg
 
@@ -135,7 +151,7 @@ void reset(bool keep_spare) {
   // Every record goes with its pool: arcs and circle events, those taken
   // out by applied events included, and sites, deleted ones included.
   es = el = pf = pl = nullptr;
-  sched_size = 0;
+  sched_size = front_size = pending_size = 0;
   pool_release(node_pool, keep_spare);
   last_event = nullptr;
   widest_site_x = 0.0;

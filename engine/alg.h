@@ -1,5 +1,6 @@
-// The sweep engine: the operations the viewer and the tests call. The
-// records it keeps are in records.h.
+// The sweep engine: the operations the viewer, the renderer and the
+// benchmarks call. The records it keeps are in records.h; what the engine's
+// own files share, and the tests reach besides, is in alg_internal.h.
 #pragma once
 
 #include <cstddef>
@@ -62,11 +63,13 @@ alg_kept_info alg_get_kept();
 double alg_get_sweep();
 node *alg_get_last_event();
 
-// Front recomputation at the current sweep position.
-void recalc();
-
-// Edge list (owned by the engine; exposed for tests).
-int add_edge(int kind, double a, double b, double c, node *arc);
-void unadd_edge(node *arc);
-void reset_edges(bool keep_spare = true);
-void print_edges();
+// The engine's self-check, for tests, fuzzers and debugging: whether the
+// state keeps its invariants. Level 0 checks what costs little (the list
+// heads, the records beside the last applied event, the sweep against
+// them, the empty path stack); level 1 and above walk everything: both
+// trees and their lists in order, every record's links (site and arc, arc
+// and circle event, arc and edge, the edges' reference counts), applied
+// events behind the sweep and pending ones ahead of it, and the kept sizes
+// equal to what the walks count. With `verbose`, the first broken invariant
+// is written to standard error.
+bool alg_is_valid(int level = 1, bool verbose = false);

@@ -1,9 +1,19 @@
-// State and helpers shared by the engine's own source files; not for the
-// viewer.
+// State and helpers shared by the engine's own source files, and the
+// engine's internals the tests reach; not for the viewer or the renderer.
 #pragma once
 
 #include "alg.h"
 #include "pool.h"
+
+// A caller's mistake at an entry point of the engine, caught where it is
+// made in builds without NDEBUG: the message names the function and what it
+// expects, and the program ends abnormally.
+#ifndef NDEBUG
+#define ALG_EXPECT(condition, what)                                                                \
+  ((condition) ? static_cast<void>(0) : alg::precondition_failed(__func__, what))
+#else
+#define ALG_EXPECT(condition, what) static_cast<void>(0)
+#endif
 
 namespace alg {
 extern node *el, *es; // schedule: first node, tree root
@@ -12,6 +22,9 @@ extern edge *edges;   // newest edge
 extern double sweep;
 extern node *last_event;
 extern double widest_site_x; // the largest |x| of any site since the reset
+// Sizes of the state, kept as it changes so that reading them costs
+// nothing: arcs of the front, circle events pending, edges in the list.
+extern long front_size, pending_size, edge_size;
 // Where sites, arcs and circle events, and edges come from.
 extern record_pool site_pool, node_pool, edge_pool;
 
@@ -21,6 +34,10 @@ struct site_set_change {
   site_set_change();
   ~site_set_change();
 };
+[[noreturn]] void precondition_failed(const char *function, const char *what);
+// Whether `site` is a site of the schedule (a deleted one is not).
+bool in_schedule(const node *site);
+
 // For alg_set_sweep: puts back the kept state that a move to `position`
 // should start from, if any; true when it did.
 bool start_from_kept_state(double position);
@@ -42,10 +59,19 @@ extern long sched_size; // records in the schedule
 node *sched_seek(double key);
 void front_insert_before(node *n, node *r);
 void front_insert_after(node *n, node *r);
+// The first arc of an empty front.
+void front_insert_first(node *a);
+// Puts arc a back directly after l, where a circle event took it out, with
+// l's key.
+void front_put_back(node *l, node *a);
 void front_delete(node *a);
 
-// The site that a new site at (x, y) would duplicate (the same 1e-5 step of
-// x, less than 1e-5 away in y), or null.
+// The duplicate rule, written here once: two sites are one when their x lie
+// in the same 1e-5 step (site_step) and their y are close (close_heights).
+// site_at and the batch's duplicate check both go by it.
+double site_step(double x);
+bool close_heights(double y0, double y1);
+// The site that a new site at (x, y) would duplicate, or null.
 node *site_at(double x, double y);
 // Whether alg_add_site refuses a site at (x, y) before looking for a
 // duplicate (coordinates that are no numbers, behind the sweep); the reason
@@ -101,12 +127,13 @@ void update_traced_end(node *arc);
 void breakpoint(const node *n, double &bx, double &by);
 // The circle candidate rule for an arc m that has just got `newcomer` as one
 // of its two neighbours (m must have both): schedules an event for m when
-// the sites of m's lower neighbour, m and its upper neighbour converge,
-// unless m's pending event comes no later. Returns 1 when an event was
-// created. `maker` is the event being applied. The circle is computed from
-// the newcomer's site, then m's, then the other neighbour's: the
-// computation works relative to its first site, so this order fixes the
-// circle's rounding, and the event keeps the three to compute it alike.
+// the sites of m's lower neighbour, m and its upper neighbour converge.
+// Returns 1 when an event was created. m has no pending event: the event
+// that gave it the newcomer cancelled it (cancel_events_of), since it was
+// for a triple that no longer exists. `maker` is the event being applied. The circle is computed
+// from the newcomer's site, then m's, then the other neighbour's: the computation works relative to
+// its first site, so this order fixes the circle's rounding, and the event keeps the three to
+// compute it alike.
 int circle_candidate(node *m, node *newcomer, node *maker);
 // Bits of a site or circle event's `circmask` while it is applied: the
 // circle events it created for the arcs above and below, and the pending
@@ -122,6 +149,17 @@ const int cancelled_upper = 4, cancelled_lower = 8;
 int cancel_events_of(node *lower, node *upper);
 void restore_events_of(int circmask);
 } // namespace alg
+
+// Front recomputation at the current sweep position.
+void recalc();
+
+// The edge list: an arc's new edge goes first, and an undo takes it off
+// again (the list is used as a stack).
+int add_edge(int kind, double a, double b, double c, node *arc);
+void unadd_edge(node *arc);
+void reset_edges(bool keep_spare = true);
+// Debug dump of the edge list on standard error.
+void print_edges();
 
 int add_circle(double event_x, double centre_y, double radius, node *arc);
 int unadd_circle(node *circle);

@@ -11,7 +11,6 @@
 
 #include "alg_internal.h"
 #include "error.h"
-#include "geom.h"
 #include "tree.h"
 
 using namespace alg;
@@ -62,9 +61,9 @@ long one_by_one(const double *xy, long from, long count, refusal_report refused,
 
 bool close_to_any(const std::set<double> &heights, double y) {
   auto above = heights.lower_bound(y);
-  if (above != heights.end() && geom_close(*above, y))
+  if (above != heights.end() && close_heights(*above, y))
     return true;
-  return above != heights.begin() && geom_close(*std::prev(above), y);
+  return above != heights.begin() && close_heights(*std::prev(above), y);
 }
 
 // Marks the duplicates among the batch (in schedule order): a site whose
@@ -76,14 +75,14 @@ std::vector<char> find_duplicates(const std::vector<batch_site> &sorted, long co
   std::vector<const batch_site *> group;
   const node *n = el;
   for (size_t first = 0, end; first < sorted.size(); first = end) {
-    double step = tree_quantise(sorted[first].x);
+    double step = site_step(sorted[first].x);
     group.clear();
-    for (end = first; end < sorted.size() && tree_quantise(sorted[end].x) == step; end++)
+    for (end = first; end < sorted.size() && site_step(sorted[end].x) == step; end++)
       group.push_back(&sorted[end]);
     heights.clear();
-    while (n && tree_quantise(n->x) < step)
+    while (n && site_step(n->x) < step)
       n = n->next;
-    for (const node *m = n; m && tree_quantise(m->x) == step; m = m->next)
+    for (const node *m = n; m && site_step(m->x) == step; m = m->next)
       if (m->type == SITE)
         heights.insert(m->y);
     std::sort(group.begin(), group.end(), earlier);
@@ -150,16 +149,14 @@ void place(const std::vector<node *> &made, const std::vector<batch_site> &sorte
       place_new_site(s);
     return;
   }
-  for (node *s : made) {
+  for (node *s : made)
     widest_site_x = std::fmax(widest_site_x, std::fabs(s->x));
-    if (s->key > bigfloat)
-      bigfloat = s->key + 1.0;
-  }
   merge_into_schedule(sorted);
 }
 } // namespace
 
 long alg_add_sites(const double *xy, long count, refusal_report refused, void *context) {
+  ALG_EXPECT(xy || count <= 0, "the sites' coordinates");
   site_set_change change;
   if (count <= 0)
     return 0;

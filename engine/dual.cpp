@@ -3,6 +3,7 @@
 #include "alg_internal.h"
 
 void alg_edge_dual(const edge *e, double *x0, double *y0, double *x1, double *y1) {
+  ALG_EXPECT(e && x0 && y0 && x1 && y1, "an edge and somewhere to put its dual");
   *x0 = e->lower_x;
   *y0 = e->lower_y;
   *x1 = e->upper_x;

@@ -9,8 +9,8 @@
 #include "geom.h"
 #include "pool.h"
 
-using alg::edges;
 using alg::edge_pool;
+using alg::edges;
 
 record_pool alg::edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 
@@ -64,6 +64,7 @@ int add_edge(int kind, double a, double b, double c, node *arc) {
   e->refs = 1;
   e->next = edges;
   edges = e;
+  alg::edge_size++;
   return 0;
 }
 
@@ -76,6 +77,7 @@ void unadd_edge(node *arc) {
       abort();
     }
     edges = e->next;
+    alg::edge_size--;
     pool_give(edge_pool, e);
   }
   arc->edge = nullptr;
@@ -83,6 +85,7 @@ void unadd_edge(node *arc) {
 
 void reset_edges(bool keep_spare) {
   edges = nullptr;
+  alg::edge_size = 0;
   pool_release(edge_pool, keep_spare);
 }
 

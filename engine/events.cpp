@@ -1,5 +1,5 @@
-// Circle events: scheduling, superseding and cancelling them, applying them
-// when the sweep passes them forwards and undoing them backwards.
+// Circle events: scheduling and cancelling them, applying them when the
+// sweep passes them forwards and undoing them backwards.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -182,6 +182,9 @@ void place_events_near(double x) {
 
 int circle_candidate(node *m, node *newcomer, node *maker) {
   node *p = m->prev, *n = m->next;
+  ALG_EXPECT(p && n, "circle candidate with both neighbours");
+  ALG_EXPECT(newcomer == p || newcomer == n, "circle candidate's newcomer is a neighbour");
+  ALG_EXPECT(!m->link, "circle candidate without a pending event");
   // The two breakpoints of m converge exactly when p, m, n turn clockwise
   // along the front; they then meet at the sweep or ahead of it.
   if (pred_orientation(p->x, p->y, m->x, m->y, n->x, n->y) >= 0)
@@ -192,8 +195,6 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
                   error))
     return 0;
   event_x = std::max(event_x, maker->x);
-  if (m->link && m->link->x <= event_x)
-    return 0;
   add_circle(event_x, cy, r, m);
   node *c = m->link;
   c->hix = newcomer->x;
@@ -206,37 +207,26 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
 }
 } // namespace alg
 
+// An arc never has a pending event here: see circle_candidate.
 int add_circle(double event_x, double centre_y, double radius, node *arc) {
-  bool superseded = false;
-  if (node *pending = arc->link) {
-    if (!(pending->x > event_x))
-      return 0;
-    node_push(pending);
-    delete_circle(pending, CIRCDEAD);
-    superseded = true;
-  }
   node *c = new_node();
   c->key = c->x = event_x;
   c->y = centre_y;
   c->radius = radius;
-  c->flag = superseded ? 1 : 0;
+  c->flag = 0;
   c->circmask = 0;
   sched_insert(c, 1);
   c->type = CIRCLE;
   c->link = arc;
   arc->link = c;
+  pending_size++;
   return 0;
 }
 
 int unadd_circle(node *c) {
   sched_delete(c);
-  if (c->flag) {
-    node *older = node_pop();
-    c->link->link = older;
-    undelete_circle(older);
-  } else {
-    c->link->link = nullptr;
-  }
+  c->link->link = nullptr;
+  pending_size--;
   free_node(c);
   return 0;
 }
@@ -244,12 +234,14 @@ int unadd_circle(node *c) {
 int delete_circle(node *c, int type) {
   c->type = static_cast<int16_t>(type);
   c->link->link = nullptr;
+  pending_size--;
   return 0;
 }
 
 int undelete_circle(node *c) {
   c->type = CIRCLE;
   c->link->link = c;
+  pending_size++;
   return 0;
 }
 
@@ -290,8 +282,7 @@ int do_circ_unc(node *c) {
   node *l = node_pop();
   node *a = c->link;
   undelete_circle(c);
-  a->key = l->key;
-  tree_put(&pf, l, a);
+  front_put_back(l, a);
   if (!a->prev || !a->next) {
     error_set("sanity check: unencountered circle kills end node!");
     abort();

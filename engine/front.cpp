@@ -71,7 +71,8 @@ void clip_ray(const node *arc, double x1, double y1, double x2, double y2, doubl
   }
   double xlo = 0, ylo = 0, xhi = 0, yhi = 0;
   geom_p_clip(sweep, arc->x, arc->y, xlo, ylo, xhi, yhi);
-  bool low_outside = x1 < 0.0 || y1<0.0, high_outside = x2> 1.0 || y2 > 1.0 || x2 < 0.0;
+  bool low_outside = x1 < 0.0 || y1 < 0.0;
+  bool high_outside = x2 > 1.0 || y2 > 1.0 || x2 < 0.0;
   *lox = low_outside ? xlo : x1;
   *loy = low_outside ? ylo : y1;
   *hix = high_outside ? xhi : x2;
@@ -116,7 +117,8 @@ void clip(const node *arc, double x1, double y1, double x2, double y2, double *l
   }
   if (visible && vx > 1.0) {
     double h1 = 2 * std::sqrt(p) * std::sqrt(vx - 1.0);
-    bool lo_in_band = lo > fy - h1 && lo<fy + h1, hi_in_band = hi> fy - h1 && hi < fy + h1;
+    bool lo_in_band = lo > fy - h1 && lo < fy + h1;
+    bool hi_in_band = hi > fy - h1 && hi < fy + h1;
     if (lo_in_band && hi_in_band)
       visible = false;
     else if (hi_in_band)

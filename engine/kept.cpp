@@ -2,7 +2,7 @@
 // heads. The records hold pointers to each other, so a copy goes back into
 // the very blocks it came from; the pools free no block between two resets,
 // and a reset drops every copy first. What only the site set decides (the
-// widest site, the tree's bound on keys) is the same in every copy.
+// widest site) is the same in every copy.
 #include <cmath>
 #include <memory>
 #include <new>
@@ -19,7 +19,7 @@ struct kept_state {
   double sweep;
   node *el, *es, *pl, *pf, *last_event;
   edge *edges;
-  long sched_size;
+  long sched_size, front_size, pending_size, edge_size;
   pool_copy sites, nodes, edge_records;
   stk_copy stacks;
   size_t bytes;
@@ -55,6 +55,9 @@ std::unique_ptr<kept_state> copy_of_engine() {
   k->last_event = last_event;
   k->edges = edges;
   k->sched_size = sched_size;
+  k->front_size = front_size;
+  k->pending_size = pending_size;
+  k->edge_size = edge_size;
   k->bytes = bytes_to_keep();
   k->serial = ++made;
   return k;
@@ -74,6 +77,9 @@ bool put_back(const kept_state &k) {
   last_event = k.last_event;
   edges = k.edges;
   sched_size = k.sched_size;
+  front_size = k.front_size;
+  pending_size = k.pending_size;
+  edge_size = k.edge_size;
   return true;
 }
 

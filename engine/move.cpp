@@ -10,6 +10,7 @@
 using namespace alg;
 
 int alg_move_site(node *site, double x, double y) {
+  ALG_EXPECT(in_schedule(site) && site->type == SITE, "a site of the schedule");
   site_set_change change;
   if (!std::isfinite(x) || !std::isfinite(y)) {
     error_set("can't move a site to (%lf, %lf)", x, y);

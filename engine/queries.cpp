@@ -31,6 +31,7 @@ const node *alg_last_applied() {
 }
 
 const node *alg_applied_before(const node *event) {
+  ALG_EXPECT(!event || in_schedule(event), "a record of the schedule or null");
   for (const node *n = event ? event->prev : nullptr; n; n = n->prev)
     if (counts_as_applied(n))
       return n;
@@ -38,18 +39,12 @@ const node *alg_applied_before(const node *event) {
 }
 
 alg_counts alg_get_counts() {
-  alg_counts c{0, 0, 0};
-  for (const node *a = pl; a; a = a->next)
-    c.arcs++;
-  for (const node *n = el; n; n = n->next)
-    if (n->type == CIRCLE)
-      c.pending_circles++;
-  for (const edge *e = edges; e; e = e->next)
-    c.edges++;
-  return c;
+  return {static_cast<int>(front_size), static_cast<int>(pending_size),
+          static_cast<int>(edge_size)};
 }
 
 alg_event_effect alg_effect_of(const node *event) {
+  ALG_EXPECT(!event || in_schedule(event), "a record of the schedule or null");
   alg_event_effect out{EFFECT_NONE, nullptr, nullptr, 0.0, 0.0};
   if (!event)
     return out;

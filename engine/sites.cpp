@@ -14,11 +14,19 @@
 using namespace alg;
 
 namespace alg {
+double site_step(double x) {
+  return tree_quantise(x);
+}
+
+bool close_heights(double y0, double y1) {
+  return geom_close(y0, y1);
+}
+
 node *site_at(double x, double y) {
-  double step = tree_quantise(x);
+  double step = site_step(x);
   for (node *n = sched_seek(x - key_search_window); n && n->key <= x + key_search_window;
        n = n->next)
-    if (n->type == SITE && tree_quantise(n->x) == step && geom_close(n->y, y))
+    if (n->type == SITE && site_step(n->x) == step && close_heights(n->y, y))
       return n;
   return nullptr;
 }
@@ -195,6 +203,7 @@ int alg_add_site(double x, double y) {
 }
 
 node *alg_closest_site(double x, double y, double *distance) {
+  ALG_EXPECT(distance, "somewhere to put the distance");
   node *best = nullptr;
   double best_distance = no_site_distance;
   for (node *n = el; n; n = n->next) {
@@ -211,6 +220,7 @@ node *alg_closest_site(double x, double y, double *distance) {
 }
 
 int alg_delete_site(node *site) {
+  ALG_EXPECT(in_schedule(site) && site->type == SITE, "a site of the schedule");
   site_set_change change;
   if (site->link) {
     error_set("can't delete a site the sweep line has passed");
@@ -237,8 +247,7 @@ int do_site_enc(node *site) {
   if (!pf) {
     w->type = PFIRST;
     w->key = top_arc_key;
-    tree_insert(&pf, w, 1);
-    pl = w;
+    front_insert_first(w);
     return 0;
   }
   site_on_sweep at = {sweep, w->y};

@@ -2,17 +2,17 @@
 // threaded list kept in step. Records also carry their parent (`up`), so a
 // known record can be splayed to the root by where it is, without its key:
 // the front's keys are only brought up to date once per requested position.
-#include "tree.h"
+#include "tree_internal.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "error.h"
 #include "tolerances.h"
 
-double bigfloat = 2.0;
 node **stack = nullptr;
 int cstack = 0, nstack = 0;
 
@@ -170,7 +170,6 @@ void sanity(node *root, node *r, tree_check check) {
     insane();
 }
 
-// Links r beside t, which is the root, and makes r the root.
 // Threads r into the list directly before (or after) t.
 void thread_beside(node *t, node *r, bool before_t) {
   if (before_t) {
@@ -188,6 +187,7 @@ void thread_beside(node *t, node *r, bool before_t) {
   }
 }
 
+// Links r beside t, which is the root, and makes r the root.
 void link_beside(node **root, node *t, node *r, bool before_t) {
   if (before_t) {
     r->left = t->left;
@@ -243,10 +243,9 @@ void check_pos(int pos) {
   }
 }
 
-void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
+void insert(node **root, node *r, int pos, tree_check check) {
   check_pos(pos);
-  if (quantise)
-    r->key = tree_quantise(r->key);
+  r->key = tree_quantise(r->key);
   if (!*root) {
     r->subkey = 0;
     r->left = r->right = r->prev = r->next = r->up = nullptr;
@@ -255,8 +254,6 @@ void insert(node **root, node *r, int pos, bool quantise, tree_check check) {
     node *t = splay(*root, r->key, probe_for(r, pos));
     link_beside(root, t, r, place_beside(t, r, pos));
   }
-  if (r->key > bigfloat)
-    bigfloat = r->key + 1.0;
   sanity(*root, r, check);
 }
 } // namespace
@@ -276,11 +273,7 @@ double tree_quantise(double key) {
 }
 
 void tree_insert(node **root, node *r, int pos, tree_check check) {
-  insert(root, r, pos, true, check);
-}
-
-void tree_insert_exact(node **root, node *r, int pos, tree_check check) {
-  insert(root, r, pos, false, check);
+  insert(root, r, pos, check);
 }
 
 void tree_put(node **root, node *a, node *r) {
@@ -316,19 +309,6 @@ node *tree_find(node *root, double key) {
     }
   }
   return nullptr;
-}
-
-node *tree_first_at_least(node *root, double key) {
-  node *found = nullptr;
-  for (node *n = root; n;) {
-    if (n->key >= key) {
-      found = n;
-      n = n->left;
-    } else {
-      n = n->right;
-    }
-  }
-  return found;
 }
 
 namespace {
@@ -414,13 +394,6 @@ node *tree_descend(node **root, int (*side)(const node *, const void *), const v
   return found;
 }
 
-node *tree_seek(node **root, double key) {
-  node *found = tree_first_at_least(*root, key);
-  if (found)
-    *root = splay_record(found);
-  return found;
-}
-
 namespace {
 // A balanced tree of the next `count` records of the list from `cursor`,
 // which it moves past them; returns its root.
@@ -451,9 +424,10 @@ void tree_reset(node **root) {
     return;
   while (n->prev)
     n = n->prev;
+  // Unlinked, so that no stale link leads back into the emptied tree.
   while (n) {
     node *next = n->next;
-    free(n);
+    n->left = n->right = n->prev = n->next = n->up = nullptr;
     n = next;
   }
   *root = nullptr;
@@ -597,14 +571,12 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
     r->up = parent;
     splay_if_deep(root, r, depth, depth_limit);
   }
-  if (r->key > bigfloat)
-    bigfloat = r->key + 1.0;
   sanity(*root, r, tree_check::neighbours);
 }
 
 void tree_remove(node **root, node *r) {
   if (!in_tree(*root, r)) {
-    error_set("tree_delete: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
+    error_set("tree_remove: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     abort();
   }
@@ -650,4 +622,51 @@ node *tree_seek_leaf(node **root, double key, int depth_limit) {
   if (last)
     splay_if_deep(root, last, depth, depth_limit);
   return found;
+}
+
+const char *tree_order_fault(const node *root, const node *head, const node **at) {
+  const node *where = nullptr;
+  const char *fault = nullptr;
+  auto fail = [&](const char *what, const node *n) {
+    fault = what;
+    where = n;
+  };
+  if (head && head->prev)
+    fail("the list's first record has a predecessor", head);
+  else if (root && root->up)
+    fail("the root has a parent", root);
+  // In-order walk of the tree alongside the list; the tree is finite, so a
+  // list that runs in a circle is caught by the comparison.
+  std::vector<const node *> path;
+  const node *listed = head;
+  for (const node *t = root; !fault && (t || !path.empty());) {
+    if (t) {
+      for (const node *child : {t->left, t->right})
+        if (child && child->up != t)
+          fail("a child's up does not name its parent", child);
+      path.push_back(t);
+      t = t->left;
+      continue;
+    }
+    t = path.back();
+    path.pop_back();
+    if (!listed) {
+      fail("the tree holds a record past the list's end", t);
+    } else if (t != listed) {
+      fail("the tree and the list disagree at", t);
+    } else if (const node *next = listed->next) {
+      if (next->prev != listed)
+        fail("prev does not mirror next after", listed);
+      else if (!in_order(listed, next))
+        fail("the list is out of order after", listed);
+    }
+    if (listed)
+      listed = listed->next;
+    t = t->right;
+  }
+  if (!fault && listed)
+    fail("the list holds a record the tree does not", listed);
+  if (at)
+    *at = where;
+  return fault;
 }

@@ -1,13 +1,9 @@
 // Splay trees of nodes threaded on a doubly linked list, ordered by
-// (key, subkey). The engine keeps its schedule and its front in them.
+// (key, subkey). The engine keeps its schedule and its front in them; the
+// operations only the tests and debugging use are in tree_internal.h.
 #pragma once
 
 #include "records.h"
-
-extern double bigfloat;
-// Path stack used by splaying (exposed for tests).
-extern node **stack;
-extern int cstack, nstack;
 
 double tree_quantise(double key);
 
@@ -17,15 +13,12 @@ double tree_quantise(double key);
 // in place (the schedule).
 enum class tree_check { whole_list, neighbours };
 
+// Links r, quantising its key, among the records of its key: first of them
+// for pos -1, last for +1, by its own subkey for 0; r becomes the root.
 void tree_insert(node **root, node *r, int pos, tree_check check = tree_check::whole_list);
-// As tree_insert, but the key is kept exactly as given (the schedule is
-// ordered by exact x).
-void tree_insert_exact(node **root, node *r, int pos, tree_check check = tree_check::whole_list);
+// Links r directly after a, a record of the tree, renumbering the run of
+// a's key before it when r has that key; checks no order.
 void tree_put(node **root, node *a, node *r);
-node *tree_find(node *root, double key);
-// First record in list order whose key is at least key; null if none.
-node *tree_first_at_least(node *root, double key);
-int tree_delete(node **root, node *r, tree_check check = tree_check::whole_list);
 
 // By place, not by key, for a tree whose keys are not kept up to date (the
 // front): each splays the record it names to the root, so the costs are
@@ -38,32 +31,37 @@ void tree_unlink(node **root, node *r);
 // side() is > 0 for every record before it and <= 0 for every record after
 // it; null if none. One descent, then a splay.
 node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context);
-// As tree_first_at_least, splaying what it finds, so that repeated look-ups
-// stay logarithmic whatever the tree's shape.
-node *tree_seek(node **root, double key);
-// For a large tree whose keys never change in place (the schedule): the
-// same operations, splaying only a record found deeper than `depth_limit`
+// For a large tree whose keys never change in place (the schedule):
+// insertion, removal and look-up by key that splay only a record found deeper than `depth_limit`
 // (tree_depth_limit of the tree's size). A shallow record costs no more than
 // the limit without splaying, and a splayed one pays for itself as in any
 // splay tree, so the costs stay amortised logarithmic while the splaying,
 // whose writes to records all over the tree made it the sweep's largest
 // cost, is rare.
 int tree_depth_limit(long records);
-// As tree_insert_exact with tree_check::neighbours: r goes in as a leaf
+// As tree_insert with tree_check::neighbours, but the key is kept exactly as
+// given (the schedule is ordered by exact x): r goes in as a leaf
 // where the search for its place ends. The search starts near `finger`, a
 // record of the tree (or null), when that sorts before r's place: records
 // are inserted near where the sweep stands, and the path from the root to
 // there is mostly the same path again.
 void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node *finger = nullptr);
-// As tree_delete with tree_check::neighbours: r is taken out where it is,
-// its predecessor in the list taking its place when it has two children.
+// Takes r, a record of the tree, out where it is, its predecessor in the
+// list taking its place when it has two children, and checks the order of
+// r's former neighbours; r's own links are left stale.
 void tree_remove(node **root, node *r);
-// As tree_seek.
+// The first record in list order whose key is at least key; null if none.
+// The end of the search path is splayed as tree_insert_leaf splays, so that
+// repeated look-ups stay logarithmic whatever the tree's shape.
 node *tree_seek_leaf(node **root, double key, int depth_limit);
 // Makes the `count` records of the list that starts at `first` (linked in
 // order through prev and next) a balanced tree: for a list merged in one
 // pass, in place of an insertion a record.
 void tree_rebuild(node **root, node *first, long count);
-void tree_reset(node **root);
-void tree_print(node *root);
-void tree_print_list(node *r);
+
+// The first way in which the tree under root and the list from head break
+// the order every tree keeps (the list holds exactly the tree's records in
+// (key, subkey) order, prev mirroring next, each child's `up` naming its
+// parent), or null when they keep it; *at, when given, is the record
+// concerned. Walks the whole tree.
+const char *tree_order_fault(const node *root, const node *head, const node **at = nullptr);

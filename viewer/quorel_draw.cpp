@@ -525,7 +525,7 @@ void refresh() {
   draw_segment(gcsweep, S, 2, S, (double)height - 2);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  alg_counts counts = status_counts_of_front(edges);
+  alg_counts counts = alg_get_counts();
   status_refresh(&counts);
   if (since.size() >= picture_after_edges && !frames_from_scratch)
     add_picture(since, edges);

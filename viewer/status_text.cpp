@@ -53,16 +53,6 @@ std::string status_state_line(double sweep) {
   return status_state_line(sweep, alg_get_counts());
 }
 
-alg_counts status_counts_of_front(int edges) {
-  alg_counts c{0, 0, edges};
-  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
-    c.arcs++;
-    if (arc->link && arc->link->type == CIRCLE)
-      c.pending_circles++;
-  }
-  return c;
-}
-
 std::string status_state_line(double sweep, const alg_counts &c) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "sweep x = %.3f", sweep);

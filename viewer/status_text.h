@@ -17,11 +17,6 @@ std::string status_event_line();
 // "sweep x = 0.412 · 14 arcs, 5 circle events pending, 22 edges".
 std::string status_state_line(double sweep);
 
-// The same with the sizes given; the viewer counts them while it draws.
+// The same with the sizes given, as alg_get_counts reads them.
 struct alg_counts;
 std::string status_state_line(double sweep, const alg_counts &counts);
-
-// The sizes of the state read from the front alone, with `edges` as the
-// edge count: every pending circle event is the one of an arc of the
-// front, so nothing needs the whole schedule.
-alg_counts status_counts_of_front(int edges);

@@ -297,7 +297,7 @@ void BM_status_line_100000_sites(benchmark::State &state) {
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    alg_counts counts = status_counts_of_front(0);
+    alg_counts counts = alg_get_counts();
     status_refresh(&counts);
     frames.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

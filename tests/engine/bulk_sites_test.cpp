@@ -19,7 +19,6 @@
 #include "error.h"
 #include "memory.h"
 #include "sweep_support.h"
-#include "tree_order.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ struct outcome {
   std::vector<std::string> refusals; // "index: reason"
   std::string echoed;                // on standard error
   std::vector<std::string> schedule, state_there, state_at_end, state_back;
-  std::string tree_fault;
+  bool valid;
 };
 
 void note_refusal(long index, void *context) {
@@ -78,7 +77,7 @@ outcome add_batch(const batch_case &c, double position, bool at_once) {
   }
   o.echoed = GetCapturedStderr();
   o.schedule = schedule_walk();
-  o.tree_fault = tree_order_fault(alg::es, alg_get_sched());
+  o.valid = alg_is_valid(1, true);
   o.state_there = engine_state();
   sweep_to_end();
   o.state_at_end = engine_state();
@@ -211,7 +210,7 @@ TEST(BulkSites, ABatchEndsAsTheSameSitesAddedOneByOne) {
       EXPECT_EQ(batch.refusals, single.refusals);
       EXPECT_EQ(batch.echoed, single.echoed);
       EXPECT_EQ(state_difference(batch.schedule, single.schedule), "");
-      EXPECT_EQ(batch.tree_fault, "");
+      EXPECT_TRUE(batch.valid);
       EXPECT_EQ(state_difference(batch.state_there, single.state_there), "");
       EXPECT_EQ(state_difference(batch.state_at_end, single.state_at_end), "");
       EXPECT_EQ(state_difference(batch.state_back, single.state_back), "");
@@ -247,7 +246,7 @@ TEST(BulkSites, TheScheduleAfterABatchTakesFurtherChanges) {
                               first[i].first),
                 0);
     alg_set_sweep(0.6);
-    EXPECT_EQ(tree_order_fault(alg::es, alg_get_sched()), "");
+    EXPECT_TRUE(alg_is_valid(1, true));
     states[at_once] = engine_state();
     for (const std::string &record : schedule_walk())
       states[at_once].push_back(record);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alg.h"
+#include "alg_internal.h"
 #include "error.h"
 #include "record_lists.h"
 #include "text.h"

@@ -70,6 +70,7 @@ std::vector<std::vector<std::string>> run(const std::vector<point> &sites,
       else
         alg_move_site(site, s.x, s.y);
     }
+    EXPECT_TRUE(alg_is_valid(1, true));
     states.push_back(engine_state());
   }
   alg_set_sweep(-1.0);
@@ -77,7 +78,16 @@ std::vector<std::vector<std::string>> run(const std::vector<point> &sites,
   return states;
 }
 
-TEST(KeptStates, MovesArriveWhereTheyWouldWithoutThem) {
+// A budget left set would keep states in every later test.
+class KeptStates : public testing::Test {
+protected:
+  void TearDown() override {
+    alg_keep_states(0);
+    alg_reset();
+  }
+};
+
+TEST_F(KeptStates, MovesArriveWhereTheyWouldWithoutThem) {
   auto families = degenerate_families();
   families.emplace_back("random 300", random_sites(300, 7));
   for (const auto &family : families) {
@@ -97,7 +107,7 @@ TEST(KeptStates, MovesArriveWhereTheyWouldWithoutThem) {
   }
 }
 
-TEST(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
+TEST_F(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
   std::vector<point> sites = random_sites(2000, 3);
   load_sites(sites);
   alg_keep_states(0);

@@ -7,6 +7,8 @@
 
 #include "error.h"
 #include "geom.h"
+#include "predicates.h"
+#include "queries.h"
 #include "record_lists.h"
 #include "stk.h"
 #include "sweep_support.h"
@@ -248,12 +250,8 @@ TEST_F(SweepEventsTest, TheHighestArcsKeyRisesWithTheArcBelow) {
   for (double position : {0.5, 5.0}) {
     SCOPED_TRACE(position);
     alg_set_sweep(position);
-    std::vector<node *> arcs = front_arcs();
-    ASSERT_EQ(arcs.size(), 3u);
-    for (size_t i = 1; i < arcs.size(); i++)
-      EXPECT_TRUE(arcs[i - 1]->key < arcs[i]->key ||
-                  (arcs[i - 1]->key == arcs[i]->key && arcs[i - 1]->subkey < arcs[i]->subkey))
-          << "arc " << i;
+    ASSERT_EQ(front_arcs().size(), 3u);
+    EXPECT_TRUE(alg_is_valid(1, true)) << "the front in order";
   }
   // By then the breakpoint below the highest arc lies above 1.1.
   std::vector<node *> arcs = front_arcs();
@@ -303,14 +301,14 @@ TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
   EXPECT_EQ(lower->flag, old_flag);
 }
 
-// A superseded circle event is passed both ways without effect.
-TEST_F(SweepEventsTest, SupersededEventsArePassedBothWays) {
+// A withdrawn circle event is passed both ways without effect.
+TEST_F(SweepEventsTest, WithdrawnEventsArePassedBothWays) {
   load_sites(random_sites(40, 5));
   sweep_to_end();
   std::vector<double> dead_at;
   for (node *d : schedule_nodes_of(CIRCDEAD))
     dead_at.push_back(d->x);
-  ASSERT_FALSE(dead_at.empty()) << "the set no longer has a superseded event";
+  ASSERT_FALSE(dead_at.empty()) << "the set no longer has a withdrawn event";
   // Moving back can withdraw and later re-create an event, so each one is
   // looked up again by its x.
   for (double x : dead_at) {
@@ -418,4 +416,44 @@ TEST_F(SweepEventsTest, VisiblePartEndsOnTheLeftBorder) {
   EXPECT_EQ(arc->hix, 0.0);
   EXPECT_NEAR(arc->hiy, 0.294949, 1e-6);
   EXPECT_EQ(arc->hiy, yhi);
+}
+
+// The circle of these three sites reaches, exactly, a little short of
+// 0x1.b360ad118567dp-1, the x its event is computed at; a fourth site at
+// that x comes after the event. The event goes one ulp before the site, not
+// at the site's x, where it would sort after the site: the stepping viewer
+// would then show the site first and narrate the vanishing arc after it.
+TEST_F(SweepEventsTest, ACircleEventReachingJustShortOfASiteGoesBeforeIt) {
+  const double p[] = {0.5, 0.3}, q[] = {0.4, 0.5}, r[] = {0.55, 0.7};
+  const double site_x = 0x1.b360ad118567dp-1;
+  load_sites({{p[0], p[1]}, {q[0], q[1]}, {r[0], r[1]}});
+  sweep_to_end();
+  std::vector<node *> done = schedule_nodes_of(CIRCDONE);
+  ASSERT_EQ(done.size(), 1u);
+  ASSERT_EQ(done[0]->x, site_x) << "the event's computed x";
+  ASSERT_GT(pred_event_side(r[0], r[1], q[0], q[1], p[0], p[1], site_x), 0)
+      << "the exact x lies before the site";
+
+  load_sites({{p[0], p[1]}, {q[0], q[1]}, {r[0], r[1]}, {site_x, 0.05}});
+  alg_set_sweep(0.6);
+  std::vector<node *> circles = schedule_nodes_of(CIRCLE);
+  ASSERT_EQ(circles.size(), 1u);
+  node *circle = circles[0];
+  node *site = circle->next;
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(site->type, SITE);
+  EXPECT_EQ(site->x, site_x);
+  EXPECT_EQ(circle->x, std::nextafter(site_x, 0.0));
+
+  // One ulp before the site: the arc has vanished, the site is next.
+  alg_set_sweep(std::nextafter(site_x, 0.0));
+  EXPECT_EQ(circle->type, CIRCDONE);
+  EXPECT_EQ(alg_next_event(), site);
+  EXPECT_EQ(alg_last_applied(), circle);
+  EXPECT_EQ(alg_effect_of(circle).effect, EFFECT_VANISH);
+  // At the site: the site, and before it the vanishing arc.
+  alg_set_sweep(site_x);
+  EXPECT_EQ(alg_last_applied(), site);
+  EXPECT_EQ(alg_applied_before(site), circle);
+  EXPECT_TRUE(alg_is_valid(1, true));
 }

@@ -152,21 +152,31 @@ int edges_parked_left_of_the_square() {
 }
 } // namespace
 
-TEST(SweepExact, FamiliesMatchTheExactVertices) {
+// Each test may switch the predicates to rationals and leaves the engine
+// loaded; the next test, in whatever order, starts from neither.
+class SweepExact : public testing::Test {
+protected:
+  void TearDown() override {
+    pred_rationals_only = false;
+    alg_reset();
+  }
+};
+
+TEST_F(SweepExact, FamiliesMatchTheExactVertices) {
   for (const auto &family : exact_families()) {
     SCOPED_TRACE(family.first);
     expect_exact_vertices(family.second);
   }
 }
 
-TEST(SweepExact, FamiliesNeverDrawArcsOverEachOther) {
+TEST_F(SweepExact, FamiliesNeverDrawArcsOverEachOther) {
   for (const auto &family : exact_families()) {
     SCOPED_TRACE(family.first);
     expect_no_overlap_anywhere(family.second);
   }
 }
 
-TEST(SweepExact, FamiliesAreReversible) {
+TEST_F(SweepExact, FamiliesAreReversible) {
   unsigned seed = 300;
   for (const auto &family : exact_families()) {
     SCOPED_TRACE(family.first);
@@ -176,7 +186,7 @@ TEST(SweepExact, FamiliesAreReversible) {
 
 // The fixed-width integer fallbacks decide exactly as the rational ones:
 // a whole sweep of each family ends in the same state to the bit.
-TEST(SweepExact, FamiliesEndTheSameWithIntegerOrRationalFallbacks) {
+TEST_F(SweepExact, FamiliesEndTheSameWithIntegerOrRationalFallbacks) {
   for (const auto &family : exact_families()) {
     SCOPED_TRACE(family.first);
     std::vector<std::string> states[2];
@@ -194,7 +204,7 @@ TEST(SweepExact, FamiliesEndTheSameWithIntegerOrRationalFallbacks) {
 
 // Sites on one vertical line but for a millionth in x: the sliver arc of
 // the middle site must vanish at y = 0.35, where the real edge runs.
-TEST(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
+TEST_F(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
   load_sites({{0.5, 0.2}, {0.5, 0.5}, {0.499999, 0.8}});
   alg_set_sweep(0.8);
   expect_no_overlap(0.8);
@@ -207,7 +217,7 @@ TEST(SweepExact, SliverArcOfANearlyVerticalLineVanishes) {
 // of them has its centre beyond the doubles' range, yet its event is real
 // and comes at once. Missing it left the front out of order, so that where
 // a later site landed depended on the shape of the tree.
-TEST(SweepExact, ArcBetweenSitesADenormalApartVanishes) {
+TEST_F(SweepExact, ArcBetweenSitesADenormalApartVanishes) {
   const double tiny = 4.9406564584124654e-324;
   load_sites({{0, 0.95941176470588241}, {tiny, 0}, {tiny, 0.8}, {0.5, 0.875}});
   for (double position : {tiny, 0.1, 0.4125, 0.6}) {
@@ -234,13 +244,13 @@ TEST(SweepExact, ArcBetweenSitesADenormalApartVanishes) {
 
 // A pair a millionth apart, kept as two sites, with a far third site: their
 // circle is huge but its vertex (0.3, 0.3) is real.
-TEST(SweepExact, NearDuplicatePairKeepsItsVertex) {
+TEST_F(SweepExact, NearDuplicatePairKeepsItsVertex) {
   expect_exact_vertices({{0.299999, 0.9}, {0.3, 0.9}, {0.819615, 0}});
 }
 
 // Past the right end of the square an arc whose breakpoint lies right of
 // x = 1 is drawn only where it is the front.
-TEST(SweepExact, ArcEndingRightOfTheSquareIsNotDrawnWhole) {
+TEST_F(SweepExact, ArcEndingRightOfTheSquareIsNotDrawnWhole) {
   load_sites({{0.96, 0.5}, {0.98, 0.45}});
   for (double position : {1.05, 1.2, 2.0, 3.0}) {
     alg_set_sweep(position);
@@ -251,7 +261,7 @@ TEST(SweepExact, ArcEndingRightOfTheSquareIsNotDrawnWhole) {
 
 // A shuffled column of sites on the left border: each same-x arc that gets
 // a new neighbour leaves no dead edge behind.
-TEST(SweepExact, ShuffledFirstColumnLeavesNoParkedEdges) {
+TEST_F(SweepExact, ShuffledFirstColumnLeavesNoParkedEdges) {
   std::vector<point> column;
   for (int i = 0; i < 200; i++)
     column.emplace_back(0.0, (i + 0.5) / 200);
@@ -266,7 +276,7 @@ TEST(SweepExact, ShuffledFirstColumnLeavesNoParkedEdges) {
 }
 
 // How often the predicates needed exact arithmetic on the families.
-TEST(SweepExact, PredicatesRarelyNeedExactArithmetic) {
+TEST_F(SweepExact, PredicatesRarelyNeedExactArithmetic) {
   pred_reset_counts();
   load_sites(random_sites(2000, 77));
   sweep_to_end();

@@ -58,6 +58,10 @@ void expect_reversible(const std::vector<point> &sites, int steps, unsigned seed
     if (position != alg_get_sweep())
       forwards = position > alg_get_sweep();
     alg_set_sweep(position);
+    if (!alg_is_valid(1, true)) {
+      ADD_FAILURE() << "broken after the move to " << position;
+      return;
+    }
     states.push_back(engine_state());
     arrived_forwards.push_back(forwards);
   }

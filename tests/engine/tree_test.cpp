@@ -1,6 +1,6 @@
 // The ordered tree: insertion rules and sub-keys, quantisation, find, put,
 // delete, reset, the path stack, the debug dumps and the fatal checks.
-#include "tree.h"
+#include "tree_internal.h"
 
 #include <algorithm>
 #include <csignal>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,25 +19,11 @@
 #include "error.h"
 #include "memory.h"
 #include "text.h"
-#include "tree_order.h"
 
 namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-// The tree frees records with free(), so they are made with calloc.
-node *make(double key, int32_t subkey = 0) {
-  node *n = static_cast<node *>(calloc(1, sizeof(node)));
-  n->key = key;
-  n->subkey = subkey;
-  // Fields the tree must never touch.
-  n->type = 77;
-  n->x = -3.5;
-  n->y = 9.25;
-  n->link = n;
-  return n;
-}
 
 void in_order(node *n, std::vector<node *> &out) {
   if (!n)
@@ -49,7 +36,12 @@ void in_order(node *n, std::vector<node *> &out) {
 // Checks the tree and its list against each other and the order, and gives
 // the records in order.
 std::vector<node *> check(node *root) {
-  EXPECT_EQ(tree_order_fault(root, tree_leftmost(root)), "");
+  const node *head = root;
+  while (head && head->left)
+    head = head->left;
+  const node *at = nullptr;
+  const char *fault = tree_order_fault(root, head, &at);
+  EXPECT_EQ(fault, nullptr) << fault << " key " << at->key << " subkey " << at->subkey;
   std::vector<node *> records;
   in_order(root, records);
   for (node *n : records) {
@@ -69,25 +61,31 @@ std::vector<int32_t> subkeys(const std::vector<node *> &list) {
 class TreeTest : public testing::Test {
 protected:
   node *root = nullptr;
-  std::vector<node *> taken_out;
+  // Every record the test made: the tree frees none, as the engine's come
+  // from pools.
+  std::vector<std::unique_ptr<node>> records;
 
   // How much of the list each insertion and deletion of the fixture checks.
   tree_check list_check = tree_check::whole_list;
 
-  void TearDown() override {
-    tree_reset(&root);
-    for (node *n : taken_out)
-      free(n);
+  node *make(double key, int32_t subkey = 0) {
+    records.push_back(std::make_unique<node>());
+    node *n = records.back().get();
+    n->key = key;
+    n->subkey = subkey;
+    // Fields the tree must never touch.
+    n->type = 77;
+    n->x = -3.5;
+    n->y = 9.25;
+    n->link = n;
+    return n;
   }
   node *insert(double key, int pos, int32_t subkey = 0) {
     node *n = make(key, subkey);
     tree_insert(&root, n, pos, list_check);
     return n;
   }
-  void remove(node *n) {
-    EXPECT_EQ(tree_delete(&root, n, list_check), 0);
-    taken_out.push_back(n);
-  }
+  void remove(node *n) { EXPECT_EQ(tree_delete(&root, n, list_check), 0); }
 };
 
 using TreeDeathTest = TreeTest;
@@ -182,13 +180,16 @@ TEST_F(TreeTest, FindReturnsTheSmallestSubkeyOfAKey) {
   }
 }
 
-TEST_F(TreeTest, FirstAtLeastFindsTheFirstRecordNotBelowTheKey) {
-  EXPECT_EQ(tree_first_at_least(root, 0.5), nullptr);
+// Deep enough that none of these small trees is splayed by a look-up.
+const int no_splay = 64;
+
+TEST_F(TreeTest, SeekFindsTheFirstRecordNotBelowTheKey) {
+  EXPECT_EQ(tree_seek_leaf(&root, 0.5, no_splay), nullptr);
   node *a = make(0.1000004);
   node *b = make(0.2), *c = make(0.2), *d = make(0.3);
   for (node *n : {d, a, b})
-    tree_insert_exact(&root, n, 1);
-  tree_insert_exact(&root, c, -1);
+    tree_insert_leaf(&root, n, 1, no_splay);
+  tree_insert_leaf(&root, c, -1, no_splay);
   node *top = root;
   struct Case {
     double key;
@@ -196,43 +197,26 @@ TEST_F(TreeTest, FirstAtLeastFindsTheFirstRecordNotBelowTheKey) {
   } cases[] = {{-1.0, a}, {0.1, a},       {0.1000004, a}, {0.1000005, c}, {0.2, c},
                {0.15, c}, {0.2000001, d}, {0.3, d},       {0.31, nullptr}};
   for (Case k : cases)
-    EXPECT_EQ(tree_first_at_least(root, k.key), k.expected) << k.key;
-  EXPECT_EQ(root, top) << "must not restructure";
+    EXPECT_EQ(tree_seek_leaf(&root, k.key, no_splay), k.expected) << k.key;
+  EXPECT_EQ(root, top) << "a shallow look-up must not restructure";
 }
 
-TEST_F(TreeTest, ExactInsertKeepsTheKeyAndOrdersWithinOneQuantisationStep) {
+TEST_F(TreeTest, LeafInsertKeepsTheKeyAndOrdersWithinOneQuantisationStep) {
   node *late = make(0.100004), *early = make(0.100001), *same = make(0.100001);
-  tree_insert_exact(&root, late, -1);
-  tree_insert_exact(&root, early, -1);
-  tree_insert_exact(&root, same, -1);
+  tree_insert_leaf(&root, late, -1, no_splay);
+  tree_insert_leaf(&root, early, -1, no_splay);
+  tree_insert_leaf(&root, same, -1, no_splay);
   auto list = check(root);
   EXPECT_EQ(list, (std::vector<node *>{same, early, late}));
   EXPECT_EQ(late->key, 0.100004);
   EXPECT_EQ(early->key, 0.100001);
   EXPECT_EQ(same->subkey, early->subkey - 1);
-  // Every key stays below the bound.
-  double above = bigfloat + 0.5;
+  // Beyond the largest quantised key too.
+  double above = 1e10;
   node *big = make(above);
-  tree_insert_exact(&root, big, 1);
+  tree_insert_leaf(&root, big, 1, no_splay);
   EXPECT_EQ(big->key, above);
-  EXPECT_GT(bigfloat, above);
-}
-
-TEST_F(TreeTest, BigfloatRisesOnlyForKeysAboveIt) {
-  // A key equal to the bound leaves it alone (checkable only while the bound
-  // is itself a quantised value, as it is at start).
-  if (tree_quantise(bigfloat) == bigfloat) {
-    double bound = bigfloat;
-    insert(bound, 1);
-    EXPECT_EQ(bigfloat, bound);
-  }
-  double before = bigfloat;
-  insert(0.5, 1);
-  EXPECT_EQ(bigfloat, before);
-  node *huge = insert(1e10, 1);
-  EXPECT_EQ(huge->key, 2147483647 / 100000.0);
-  EXPECT_EQ(bigfloat, std::max(before, huge->key + 1.0));
-  check(root);
+  EXPECT_EQ(check(root).back(), big);
 }
 
 TEST_F(TreeTest, DeletingTheOnlyRecordEmptiesTheTree) {
@@ -259,9 +243,9 @@ TEST_F(TreeTest, DeletingAMiddleRecordJoinsItsNeighbours) {
   EXPECT_EQ(check(root), (std::vector<node *>{a, b, d}));
 }
 
-// The front may hold keys above the bound (its keys are rewritten in place);
-// deletion must still find each record's predecessor.
-TEST_F(TreeTest, DeleteWorksWithKeysAboveBigfloat) {
+// The front may hold keys above any quantised key (its keys are rewritten
+// in place); deletion must still find each record's predecessor.
+TEST_F(TreeTest, DeleteWorksWithKeysAboveTheLargestQuantisedKey) {
   std::mt19937 random(7);
   std::vector<int> order(24);
   for (int i = 0; i < 24; i++)
@@ -270,11 +254,11 @@ TEST_F(TreeTest, DeleteWorksWithKeysAboveBigfloat) {
   for (int i : order)
     insert(0.01 * (i + 1), 1);
   auto list = check(root);
-  for (size_t i = 0; i < list.size(); i++)
-    for (size_t i = 0; i < list.size(); i++) {
-      list[i]->key = bigfloat + 10.0 + static_cast<double>(i / 2); // pairs share a key
-      list[i]->subkey = static_cast<int32_t>(i % 2);
-    }
+  const double largest_quantised = 2147483647 / 100000.0;
+  for (size_t i = 0; i < list.size(); i++) {
+    list[i]->key = largest_quantised + 10.0 + static_cast<double>(i / 2); // pairs share a key
+    list[i]->subkey = static_cast<int32_t>(i % 2);
+  }
   std::shuffle(list.begin(), list.end(), random);
   for (node *n : list) {
     remove(n);
@@ -302,14 +286,12 @@ TEST_F(TreeTest, PutAfterRenumbersTheRunOfEqualKeysBackwards) {
 TEST_F(TreeTest, PutAfterWithADifferentKeyKeepsItsSubkeyAndKey) {
   node *a = insert(0.4, 1);
   node *b = insert(0.6, 1);
-  double before = bigfloat;
   node *r = make(0.45000001, 7);
   tree_put(&root, a, r);
   EXPECT_EQ(check(root), (std::vector<node *>{a, r, b}));
   EXPECT_EQ(r->key, 0.45000001);
   EXPECT_EQ(r->subkey, 7);
   EXPECT_EQ(a->subkey, 0);
-  EXPECT_EQ(bigfloat, before);
 }
 
 TEST_F(TreeTest, PutAfterTheLastRecord) {
@@ -339,10 +321,10 @@ TEST_F(TreeTest, RebuildMakesABalancedTreeOfTheList) {
       tail = n;
     }
     tree_rebuild(&root, head, size);
-    std::vector<node *> records = check(root);
-    ASSERT_EQ(records.size(), static_cast<size_t>(size));
+    std::vector<node *> in_list = check(root);
+    ASSERT_EQ(in_list.size(), static_cast<size_t>(size));
     int longest = 0;
-    for (node *n : records) {
+    for (node *n : in_list) {
       int depth = 1;
       for (const node *a = n; a->up; a = a->up)
         depth++;
@@ -362,26 +344,34 @@ TEST_F(TreeTest, RebuildMakesABalancedTreeOfTheList) {
     EXPECT_LE(longest, balanced);
     if (size > 0) {
       // Splaying by place climbs the parents.
-      tree_unlink(&root, records[static_cast<size_t>(size) / 2]);
-      taken_out.push_back(records[static_cast<size_t>(size) / 2]);
+      tree_unlink(&root, in_list[static_cast<size_t>(size) / 2]);
       check(root);
     }
   }
 }
 
-TEST_F(TreeTest, ResetFreesEveryRecordFromAnyRoot) {
+// The engine's records come from pools: a reset that freed them one by one
+// would hand the allocator memory it never gave out.
+TEST_F(TreeTest, ResetUnlinksEveryRecordFromAnyRootAndFreesNone) {
   tree_reset(&root);
   EXPECT_EQ(root, nullptr);
   for (double k : {0.5, 0.1, 0.9, 0.3})
     insert(k, 1);
   // Make a record that is not the first the root.
-  tree_find(root, 0.5);
   node *first = check(root).front();
   node *n = make(first->key + 0.0000001);
   tree_put(&root, first, n);
   ASSERT_NE(root->prev, nullptr);
-  tree_reset(&root); // leaks show up under the sanitizer build
+  tree_reset(&root);
   EXPECT_EQ(root, nullptr);
+  for (const auto &r : records) {
+    EXPECT_EQ(r->left, nullptr);
+    EXPECT_EQ(r->right, nullptr);
+    EXPECT_EQ(r->prev, nullptr);
+    EXPECT_EQ(r->next, nullptr);
+    EXPECT_EQ(r->up, nullptr);
+    EXPECT_EQ(r->type, 77) << "a record's own fields stay";
+  }
 }
 
 // A model of the list, kept by the rules of each operation, against which a
@@ -497,7 +487,6 @@ TEST_F(TreeDeathTest, PathStackWithoutMemoryIsFatal) {
         std::exit(0);
       },
       testing::ExitedWithCode(1), expected.c_str());
-  free(low);
 }
 
 TEST_F(TreeDeathTest, BadPositionAborts) {
@@ -505,7 +494,6 @@ TEST_F(TreeDeathTest, BadPositionAborts) {
     node *n = make(0.5);
     EXPECT_EXIT(tree_insert(&root, n, pos), testing::KilledBySignal(SIGABRT),
                 "<\\{tree_insert: bad pos " + std::to_string(pos) + "\\}>");
-    free(n);
   }
 }
 
@@ -515,7 +503,6 @@ TEST_F(TreeDeathTest, CollisionAtPositionZeroAborts) {
   node *n = make(0.500001, 0);
   EXPECT_EXIT(tree_insert(&root, n, 0), testing::KilledBySignal(SIGABRT),
               "<\\{tree_insert: collision! \\(0\\.500000,0\\)\\}>");
-  free(n);
 }
 
 TEST_F(TreeDeathTest, PutAfterARecordNotInTheTreeAborts) {
@@ -527,22 +514,30 @@ TEST_F(TreeDeathTest, PutAfterARecordNotInTheTreeAborts) {
   insert(0.3, 1);
   EXPECT_EXIT(tree_put(&root, stranger, r), testing::KilledBySignal(SIGABRT),
               "<\\{tree_put: sanity check - fatal\\}>");
-  free(stranger);
-  free(r);
 }
 
+// Both ways of taking a record out name themselves, the record and its
+// whole address.
 TEST_F(TreeDeathTest, DeletingARecordNotInTheTreeAbortsWithItsFullAddress) {
   insert(0.25, 1);
   insert(0.75, 1);
   node *twin = make(0.25); // same key and sub-key as a record in the tree
-  std::string message = "<\\{tree_delete: no such node \\[0\\.25000000000000000000,0\\] \\(0x0*" +
-                        hex(twin) + "\\)\\}>";
-  EXPECT_EXIT(tree_delete(&root, twin), testing::KilledBySignal(SIGABRT), message.c_str());
   node *none = nullptr;
-  message = "<\\{tree_delete: no such node \\[0\\.25000000000000000000,0\\] \\(0x0*" + hex(twin) +
-            "\\)\\}>";
-  EXPECT_EXIT(tree_delete(&none, twin), testing::KilledBySignal(SIGABRT), message.c_str());
-  free(twin);
+  struct Case {
+    const char *name;
+    std::function<void()> take_out;
+  } cases[] = {
+      {"tree_delete", [&] { tree_delete(&root, twin); }},
+      {"tree_delete", [&] { tree_delete(&none, twin); }},
+      {"tree_remove", [&] { tree_remove(&root, twin); }},
+      {"tree_remove", [&] { tree_remove(&none, twin); }},
+  };
+  for (const Case &c : cases) {
+    std::string message = std::string("<\\{") + c.name +
+                          ": no such node \\[0\\.25000000000000000000,0\\] \\(0x0*" + hex(twin) +
+                          "\\)\\}>";
+    EXPECT_EXIT(c.take_out(), testing::KilledBySignal(SIGABRT), message.c_str()) << c.name;
+  }
 }
 
 // A record put out of place (tree_put does not check) is caught by the next
@@ -576,8 +571,6 @@ TEST_F(TreeDeathTest, ListOutOfOrderIsInsane) {
       EXPECT_EXIT(change(), testing::KilledBySignal(SIGABRT), "<\\{tree insane\\}>");
     } else {
       change();
-      if (c.by_delete)
-        taken_out.push_back(by_key[c.key]);
     }
     tree_reset(&root);
   }

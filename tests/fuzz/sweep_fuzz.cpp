@@ -2,16 +2,15 @@
 // and near-duplicates likely; built with SWEEP_FUZZ_FAMILIES, the families
 // that floating point gets wrong) and a run of sweep moves with
 // sites added and deleted in between, and checks the engine's invariants
-// after every step: list and tree order of the schedule and the front, edges
+// after every step (alg_is_valid: order of the schedule and the front, edges
 // and their reference counts, the links between arcs and circle events, the
-// replay position, and that the state equals a fresh engine's that moved
-// straight to the same position from the same side.
+// replay position, the kept sizes), and that the state equals a fresh
+// engine's that moved straight to the same position from the same side.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "record_lists.h"
 #include "stk.h"
 #include "sweep_support.h"
-#include "tree_order.h"
 
 namespace {
 struct bytes {
@@ -115,77 +113,11 @@ point family_site(bytes &in, std::vector<double> &seen) {
 }
 #endif
 
-void check_order(const node *root, const node *head, const char *which) {
-  std::string fault = tree_order_fault(root, head);
-  if (!fault.empty())
-    violated((std::string(which) + ": " + fault).c_str());
-}
-
+// The engine's own self-check, walking everything; it names the first
+// broken invariant.
 void check_structure() {
-  using namespace alg;
-  check_order(es, el, "schedule");
-  check_order(pf, pl, "front");
-
-  // Each edge's refs: the arcs that hold it, in the front, parked on the
-  // edge stack, or taken out by an applied circle event.
-  std::map<const edge *, int> holders;
-  for (const edge *e = edges; e; e = e->next)
-    holders[e] = 0;
-  for (int i = 0; i < estkcur; i++)
-    holders[estk[i]]++;
-  for (node *a = pl; a; a = a->next) {
-    if (a->type < PFIRST || a->type > PLOSPLIT)
-      violated("arc of unknown type", a->type);
-    if (!a->next != !a->edge)
-      violated(a->next ? "arc without an edge" : "highest arc with an edge", a->y);
-    if (a->edge)
-      holders[a->edge]++;
-    if (a->link && (a->link->type != CIRCLE || a->link->link != a))
-      violated("arc's circle event does not link back", a->y);
-  }
-
-  bool seen_last = !last_event;
-  for (node *n = el; n; n = n->next) {
-    if (n->key != n->x)
-      violated("schedule key is not the exact x", n->x);
-    bool done = !seen_last;
-    if (done ? n->x > sweep : n->x < sweep)
-      violated(done ? "applied node ahead of the sweep" : "pending node behind the sweep", n->x);
-    switch (n->type) {
-    case SITE:
-      if (done != (n->link != nullptr))
-        violated(done ? "applied site without arc" : "pending site with an arc", n->x);
-      break;
-    case CIRCLE:
-      if (done)
-        violated("pending circle event before the last event", n->x);
-      if (!n->link || n->link->link != n)
-        violated("circle event's arc does not link back", n->x);
-      break;
-    case CIRCDONE:
-      if (!done)
-        violated("applied circle event after the last event", n->x);
-      if (!n->link)
-        violated("applied circle event without arc", n->x);
-      if (n->link->edge)
-        holders[n->link->edge]++;
-      break;
-    case CIRCDEAD:
-      if (!n->link || n->link->link == n)
-        violated("superseded event still linked from its arc", n->x);
-      break;
-    default:
-      violated("schedule node of unknown type", n->type);
-    }
-    if (n == last_event)
-      seen_last = true;
-  }
-  if (!seen_last)
-    violated("last event not in the schedule");
-  for (const auto &h : holders) {
-    if (h.first->refs != h.second)
-      violated("edge refs differ from its holders", h.first->refs - h.second);
-  }
+  if (!alg_is_valid(1, true))
+    violated("alg_is_valid", alg_get_sweep());
 }
 
 // Compares the state with a fresh engine's, which it leaves behind.

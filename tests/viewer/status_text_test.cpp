@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,46 +62,6 @@ TEST(StatusText, NarratesTheLastEventAndCountsTheState) {
     alg_set_sweep(c.sweep);
     EXPECT_EQ(status_event_line(), c.event);
     EXPECT_EQ(status_state_line(c.sweep), c.state);
-  }
-  alg_reset();
-}
-
-// The viewer counts pending circle events from the front instead of the
-// schedule: a circle event pending but linked from no arc, or an arc still
-// linked to one withdrawn or applied, would show a wrong number.
-TEST(StatusText, FrontCountsAgreeWithTheWholeStateAtEveryEvent) {
-  struct Set {
-    const char *what;
-    int count;
-    bool grid;
-  };
-  for (const Set &set :
-       {Set{"random sites", 300, false}, Set{"a grid with shared x and y", 64, true}}) {
-    SCOPED_TRACE(set.what);
-    alg_reset();
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> coordinate(0.0, 1.0);
-    for (int i = 0; i < set.count; i++)
-      if (set.grid)
-        ASSERT_EQ(alg_add_site(0.1 + 0.1 * (i % 8), 0.1 + 0.1 * (i / 8)), 0);
-      else
-        ASSERT_EQ(alg_add_site(coordinate(random), coordinate(random)), 0);
-    // Forwards over every event, then back over them in one jump and forwards
-    // again in halves: the links left behind by undoing count too.
-    std::vector<double> positions;
-    for (const node *n = alg_get_sched(); n; n = n->next)
-      positions.push_back(n->x);
-    positions.push_back(3.0);
-    for (int pass = 0; pass < 2; pass++) {
-      for (size_t i = pass; i < positions.size(); i += 1 + pass) {
-        alg_set_sweep(positions[i]);
-        alg_counts whole = alg_get_counts();
-        alg_counts front = status_counts_of_front(whole.edges);
-        ASSERT_EQ(front.arcs, whole.arcs) << "at " << positions[i];
-        ASSERT_EQ(front.pending_circles, whole.pending_circles) << "at " << positions[i];
-      }
-      alg_set_sweep(0.0);
-    }
   }
   alg_reset();
 }
