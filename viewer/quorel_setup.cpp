@@ -227,15 +227,14 @@ void make_panel(const panel &p) {
   XtAddCallback(entry, XtNcallback, XtCallbackNone, *p.shell_w);
 }
 
-// For the engine's kept states, which make a jump across a large diagram
-// a copy in place of a replay: an eighth of the machine's memory, 2 GB at
-// most.
+} // namespace
+
+// An eighth of the machine's memory, 2 GB at most.
 size_t kept_state_budget() {
   long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
   size_t eighth = pages > 0 && page > 0 ? (size_t)pages * (size_t)page / 8 : 0;
   return std::min(eighth, size_t(2) << 30);
 }
-} // namespace
 
 void load_bitmaps() {
   check_icon = XCreateBitmapFromData(display, window, reinterpret_cast<const char *>(check_bits),
