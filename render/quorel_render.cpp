@@ -19,10 +19,8 @@
 #include "alg.h"
 #include "dual.h"
 #include "error.h"
-#include "fallbacks.h"
-#include "io.h"
+#include "pointfile.h"
 #include "render.h"
-#include "render_colors.h"
 #include "replay.h"
 
 namespace {
@@ -174,12 +172,12 @@ request parse(int argc, char **argv) {
   if (r.at == EACH_EVENT && kind != RENDER_PDF && !one_frame_number(r.out))
     die(2, "%s: with --events, an SVG or PNG name holds one %%d for the frame number", r.out);
   r.options.highlight = r.at != AT_END;
-  render_colors_from_resources(fallbacks, r.options.colors);
   return r;
 }
 
-// The viewer's reader reports a file it cannot open in its own framed form;
-// checking first keeps the message to the one line of this program.
+// The reader reports a file it cannot open in its own framed form; checking
+// first keeps the message to the one line of this program. The sites go to
+// the engine as the viewer's Load gives them.
 void read_points(const char *name) {
   const int fd = open(name, O_RDONLY);
   if (fd < 0)
@@ -189,7 +187,8 @@ void read_points(const char *name) {
   close(fd);
   if (directory)
     die(1, "%s: cannot read file (%s)", name, strerror(EISDIR));
-  if (io_read_points(name) != 0)
+  pointfile_report report;
+  if (pointfile_read(name, pointfile_sink{alg_get_sweep(), alg_add_sites}, report) != 0)
     exit(1);
 }
 

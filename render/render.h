@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "file_replace.h"
+
 struct render_rgb {
   double r, g, b; // 0..1
 };
@@ -18,7 +20,8 @@ struct render_colors {
   render_rgb background, edge, pfront, circle, sweep, point, event, delaunay;
 };
 
-// The viewer's fallback colours (Black, Red, SeaGreen2, Orange, Blue on white).
+// The colours of the colour table (color_defaults.h) on white: the viewer's
+// unless the user's resources change them.
 extern const render_colors render_default_colors;
 
 struct render_segment {
@@ -71,8 +74,8 @@ void render_draw(cairo_t *cr, const render_options &options);
 // record's address while it is open: do not copy or move it until then.
 struct render_file {
   render_kind kind = RENDER_UNKNOWN;
-  int fd = -1;
-  char *target = nullptr, *temporary = nullptr;
+  char *target = nullptr; // the name as given, for messages
+  file_replacement out;   // the temporary file and what it replaces
   cairo_surface_t *surface = nullptr;
   int pages = 0;
   bool write_failed = false;

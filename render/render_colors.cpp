@@ -1,4 +1,5 @@
-// Colour names to RGB (see render_colors.h).
+// Colour names to RGB (see render_colors.h), and the renderer's default
+// colours from the colour table.
 #include "render_colors.h"
 
 #include <cctype>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "color_defaults.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ struct named_color {
 
 // The colours the viewer's resources name, and the common ones a user is
 // likely to set; anything else is looked up in rgb.txt.
-const named_color table[] = {
+constexpr named_color table[] = {
     {"black", 0, 0, 0},           {"white", 255, 255, 255},      {"red", 255, 0, 0},
     {"green", 0, 255, 0},         {"blue", 0, 0, 255},           {"orange", 255, 165, 0},
     {"darkorange", 255, 140, 0},  {"seagreen2", 78, 238, 148},   {"seagreen", 46, 139, 87},
@@ -29,6 +32,44 @@ const named_color table[] = {
     {"gold", 255, 215, 0},        {"cadetblue2", 142, 229, 238}, {"pink", 255, 192, 203},
     {"gray95", 242, 242, 242},
 };
+
+constexpr char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+// True when `spelled` is the table's `name`, letter case and blanks aside.
+constexpr bool same_name(const char *name, const char *spelled) {
+  for (;; spelled++) {
+    if (*spelled == ' ' || *spelled == '\t')
+      continue;
+    if (lower(*spelled) != *name)
+      return false;
+    if (*name == '\0')
+      return true;
+    name++;
+  }
+}
+
+constexpr const named_color *built_in(const char *spelled) {
+  for (const named_color &n : table)
+    if (same_name(n.name, spelled))
+      return &n;
+  return nullptr;
+}
+
+constexpr bool every_default_built_in() {
+  for (const color_default &c : color_defaults)
+    if (built_in(c.color) == nullptr)
+      return false;
+  return true;
+}
+static_assert(every_default_built_in(),
+              "a default colour must be in the built-in table: rgb.txt may be missing");
+
+constexpr render_rgb default_rgb(color_role role) {
+  const named_color &n = *built_in(color_defaults[role].color);
+  return {n.r / 255.0, n.g / 255.0, n.b / 255.0};
+}
 
 std::string squeeze(const char *s) {
   std::string out;
@@ -135,30 +176,9 @@ int render_color_parse(const char *spec, render_rgb &out) {
   return 0;
 }
 
-void render_colors_from_resources(const char *const *lines, render_colors &colors) {
-  const struct {
-    const char *resource;
-    render_rgb render_colors::*color;
-  } known[] = {
-      {"*edgeColor:", &render_colors::edge},         {"*pfrontColor:", &render_colors::pfront},
-      {"*circleColor:", &render_colors::circle},     {"*sweepColor:", &render_colors::sweep},
-      {"*pointColor:", &render_colors::point},       {"*eventColor:", &render_colors::event},
-      {"*delaunayColor:", &render_colors::delaunay},
-  };
-  for (; *lines; lines++)
-    for (const auto &k : known)
-      if (strncmp(*lines, k.resource, strlen(k.resource)) == 0)
-        render_color_parse(*lines + strlen(k.resource), colors.*k.color);
-}
-
-// The viewer's fallback colours; the dual in magenta.
+// The colour table's colours on the viewer's white.
 const render_colors render_default_colors = {
-    {1.0, 1.0, 1.0},                        // background: the viewer's white
-    {0.0, 0.0, 0.0},                        // edgeColor Black
-    {1.0, 0.0, 0.0},                        // pfrontColor Red
-    {78 / 255.0, 238 / 255.0, 148 / 255.0}, // circleColor SeaGreen2
-    {1.0, 165 / 255.0, 0.0},                // sweepColor Orange
-    {0.0, 0.0, 1.0},                        // pointColor Blue
-    {205 / 255.0, 0.0, 205 / 255.0},        // eventColor Magenta3
-    {1.0, 0.0, 1.0},                        // the dual: Magenta
+    {1.0, 1.0, 1.0},           default_rgb(COLOR_EDGE),     default_rgb(COLOR_PFRONT),
+    default_rgb(COLOR_CIRCLE), default_rgb(COLOR_SWEEP),    default_rgb(COLOR_POINT),
+    default_rgb(COLOR_EVENT),  default_rgb(COLOR_DELAUNAY),
 };

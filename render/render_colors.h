@@ -1,6 +1,5 @@
 // Colour names as the X resources give them ("SeaGreen2", "#2e8b57"), turned
-// into RGB without an X server, and the drawing's colours taken from a list
-// of resource lines such as the viewer's fallbacks.
+// into RGB without an X server.
 #pragma once
 
 #include "render.h"
@@ -10,9 +9,3 @@
 // the usual ones, then the X server's own rgb.txt when it is installed.
 // Returns 0, or -1 when the name is not known.
 int render_color_parse(const char *spec, render_rgb &out);
-
-// Sets the colours named by lines of the form "*edgeColor: Black" (also
-// pfrontColor, circleColor, sweepColor, pointColor, eventColor and
-// delaunayColor) in `colors`; other lines, and names that are not known,
-// leave the colour as it is. `lines` ends with a null pointer.
-void render_colors_from_resources(const char *const *lines, render_colors &colors);

@@ -1,11 +1,9 @@
 // Output files: the kind by extension, pages into a temporary file beside the
-// target, and a rename at the end, so a reader never sees half a picture and
-// a failure leaves no file behind.
+// target, and a rename at the end (file_replace, as the viewer saves point
+// files), so a reader never sees half a picture and a failure leaves no file
+// behind.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -34,33 +32,18 @@ bool ends_with(const char *name, const char *suffix) {
   return n > s && strcasecmp(name + n - s, suffix) == 0;
 }
 
-// cairo's stream writer: everything goes to the temporary file's descriptor,
-// and the first failure is kept for the message.
+// cairo's stream writer: everything goes to the temporary file, and the
+// first failure is kept for the message.
 cairo_status_t write_out(void *closure, const unsigned char *data, unsigned int length) {
   render_file &file = *static_cast<render_file *>(closure);
-  while (length > 0) {
-    const ssize_t n = write(file.fd, data, length);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      if (!file.write_failed) {
-        file.write_failed = true;
-        file.write_errno = n < 0 ? errno : ENOSPC;
-      }
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    data += n;
-    length -= (unsigned)n;
+  errno = 0;
+  if (fwrite(data, 1, length, file.out.out) == length)
+    return CAIRO_STATUS_SUCCESS;
+  if (!file.write_failed) {
+    file.write_failed = true;
+    file.write_errno = errno != 0 ? errno : ENOSPC;
   }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// New files get the permissions the user's umask gives any new file, not the
-// private ones of a temporary file.
-void usual_permissions(int fd) {
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  return CAIRO_STATUS_WRITE_ERROR;
 }
 
 void release(render_file &file) {
@@ -68,17 +51,16 @@ void release(render_file &file) {
     cairo_surface_destroy(file.surface);
     file.surface = nullptr;
   }
-  if (file.fd >= 0) {
-    close(file.fd);
-    file.fd = -1;
-  }
-  if (file.temporary != nullptr) {
-    unlink(file.temporary);
-    free(file.temporary);
-    file.temporary = nullptr;
-  }
+  replace_abandon(file.out);
   free(file.target);
   file.target = nullptr;
+}
+
+// Why the temporary file could not be made.
+const char *open_reason(const file_replacement &out, replace_result result) {
+  if (result == replace_result::not_regular && out.error == 0)
+    return "not a regular file";
+  return strerror(out.error);
 }
 
 const char *write_reason(const render_file &file, cairo_status_t status) {
@@ -130,25 +112,16 @@ int render_open(render_file &file, const char *name, const render_options &optio
     return -1;
   }
   file.target = strdup(name);
-  const size_t length = strlen(name) + sizeof ".XXXXXX";
-  file.temporary = static_cast<char *>(malloc(length));
-  if (file.target == nullptr || file.temporary == nullptr) {
+  if (file.target == nullptr) {
     fail("%s: out of memory", name);
-    free(file.temporary);
-    file.temporary = nullptr;
+    return -1;
+  }
+  const replace_result opened = replace_begin(name, file.out);
+  if (opened != replace_result::done) {
+    fail("%s: cannot write file (%s)", name, open_reason(file.out, opened));
     release(file);
     return -1;
   }
-  snprintf(file.temporary, length, "%s.XXXXXX", name);
-  file.fd = mkstemp(file.temporary);
-  if (file.fd < 0) {
-    fail("%s: cannot write file (%s)", name, strerror(errno));
-    free(file.temporary);
-    file.temporary = nullptr;
-    release(file);
-    return -1;
-  }
-  usual_permissions(file.fd);
   switch (file.kind) {
   case RENDER_SVG:
     file.surface = cairo_svg_surface_create_for_stream(write_out, &file, width, height);
@@ -210,16 +183,12 @@ int render_commit(render_file &file) {
   }
   cairo_surface_destroy(file.surface);
   file.surface = nullptr;
-  // A full disk can show only at the close.
-  const int closed = close(file.fd);
-  file.fd = -1;
-  if (closed != 0 || rename(file.temporary, file.target) != 0) {
-    fail("%s: cannot write file (%s)", file.target, strerror(errno));
+  // A full disk can show only when the file is flushed and closed.
+  if (replace_commit(file.out) != replace_result::done) {
+    fail("%s: cannot write file (%s)", file.target, strerror(file.out.error));
     release(file);
     return -1;
   }
-  free(file.temporary);
-  file.temporary = nullptr;
   release(file);
   return 0;
 }

@@ -18,17 +18,6 @@ bool pending(const node *n) {
   return n->type == SITE || n->type == CIRCLE;
 }
 
-// The schedule is ordered by quantised keys, so among nodes whose x differ
-// by less than the quantum a later one can have the smaller x. The driver
-// stops at the first node beyond the position; sweeping to the largest x up
-// to `upto` makes sure every node up to it is passed.
-double reach(const node *upto) {
-  double x = upto->x;
-  for (const node *n = first_unapplied(); n && n != upto; n = n->next)
-    x = std::max(x, n->x);
-  return x;
-}
-
 // A point of the unit square is behind the front once the sweep is as far
 // right of it as its nearest site is away, at most the square's diagonal.
 const double front_leaves_square = 1.0 + std::sqrt(2.0);
@@ -48,7 +37,9 @@ bool replay_next_event() {
   const node *n = alg_next_event();
   if (n == nullptr)
     return false;
-  alg_set_sweep(reach(n));
+  // The schedule is ordered by exact x: sweeping to this node's x passes
+  // every node before it.
+  alg_set_sweep(n->x);
   return true;
 }
 
@@ -65,7 +56,7 @@ double replay_to_end() {
     if (!any)
       break;
     const node *before = alg_get_last_event();
-    alg_set_sweep(reach(last));
+    alg_set_sweep(last->x);
     if (alg_get_last_event() == before)
       break;
   }

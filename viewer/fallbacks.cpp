@@ -4,6 +4,10 @@
 // into real ones.
 #include "fallbacks.h"
 
+#include <cstddef>
+
+#include "color_defaults.h"
+
 namespace {
 
 // Xt takes the list as String * (char **) but never writes through it.
@@ -11,15 +15,54 @@ constexpr char *L(const char *line) {
   return const_cast<char *>(line);
 }
 
+// A colour line, "*edgeColor: Black", made from the colour table by the
+// compiler, so that the list stays a constant the toolkit can take as it is.
+template <size_t N> struct line_text { char text[N]; };
+
+constexpr size_t length(const char *s) {
+  size_t n = 0;
+  while (s[n] != '\0')
+    n++;
+  return n;
+}
+
+constexpr size_t color_line_size(color_role role) {
+  return length("*") + length(color_defaults[role].resource) + length(": ") +
+         length(color_defaults[role].color) + 1;
+}
+
+constexpr size_t append(char *to, size_t at, const char *s) {
+  while (*s != '\0')
+    to[at++] = *s++;
+  return at;
+}
+
+template <color_role role> constexpr line_text<color_line_size(role)> make_color_line() {
+  line_text<color_line_size(role)> line{};
+  size_t at = append(line.text, 0, "*");
+  at = append(line.text, at, color_defaults[role].resource);
+  at = append(line.text, at, ": ");
+  at = append(line.text, at, color_defaults[role].color);
+  line.text[at] = '\0';
+  return line;
+}
+
+template <color_role role>
+constexpr line_text<color_line_size(role)> color_line_of = make_color_line<role>();
+
+template <color_role role> constexpr char *color_line() {
+  return L(color_line_of<role>.text);
+}
+
 } // namespace
 
 char *fallbacks[fallbacks_count + 1] = {
     // Colours of the drawing.
-    L("*edgeColor: Black"),
-    L("*pfrontColor: Red"),
-    L("*circleColor: SeaGreen2"),
-    L("*sweepColor: Orange"),
-    L("*pointColor: Blue"),
+    color_line<COLOR_EDGE>(),
+    color_line<COLOR_PFRONT>(),
+    color_line<COLOR_CIRCLE>(),
+    color_line<COLOR_SWEEP>(),
+    color_line<COLOR_POINT>(),
     // General look.
     L("*TransientShell.allowShellResize: True"),
     L("*shapeStyle: oval"),
@@ -124,7 +167,7 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*top: ChainTop"),
     L("*bottom: ChainTop"),
     // Stepping, Play and the status line; the bindings added to the specified ones.
-    L("*eventColor: Magenta3"),
+    color_line<COLOR_EVENT>(),
     L("*playSeconds: 8"),
     L("*pauseLabel: Pause"),
     L("*moreBaseTranslations:#override\\n <Key>Right: do-next()\\n <Key>Left: do-previous()\\n "
@@ -159,7 +202,7 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*exportTranslations:#override\\n Ctrl<Key>e: do-export()"),
     L("*fileMenu.export.label: Export (Ctrl-e)..."),
     // The Delaunay dual, undo and redo of the site set, dragging sites.
-    L("*delaunayColor: Magenta"),
+    color_line<COLOR_DELAUNAY>(),
     L("*viewMenu.delaunay.label: Delaunay"),
     L("*editBaseTranslations:#override\\n Ctrl Shift<Key>z: do-redo()\\n Ctrl<Key>z: do-undo()\\n "
       "Ctrl<Key>y: do-redo()"),

@@ -1,5 +1,6 @@
 // Rendering: the engine's state drawn into the off-screen pixmap, then
-// copied to the drawing area in one request.
+// copied to the drawing area in one request. A frame starts from a picture
+// the cache in quorel_pictures.cpp keeps and draws what changed since.
 #include <X11/Xaw/Scrollbar.h>
 
 #include <algorithm>
@@ -174,6 +175,38 @@ void draw_queue_ticks() {
   }
 }
 
+// Pending circle events, each the one of an arc of the front, drawn over
+// the sites and under the edges: over the finished edges of the frame's
+// picture they are drawn first and those edges put back in their boxes.
+void draw_pending_circles(const frame_start &f) {
+  std::vector<XArc> circles;
+  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
+    const node *n = arc->link;
+    if (!n || n->type != CIRCLE)
+      continue;
+    double x = P(n->x - 2 * n->radius), y = P(n->y - n->radius), d = P(2 * n->radius);
+    if (circle_visible(x, y, d))
+      circles.push_back(XArc{(short)x, (short)y, (unsigned short)d, (unsigned short)d, 0, 23040});
+  }
+  for (size_t at = 0; at < circles.size(); at += batch_size)
+    XDrawArcs(display, pixmap, gccircle, circles.data() + at,
+              (int)std::min(circles.size() - at, (size_t)batch_size));
+  if (f.under_edges == None || !draw_edges)
+    return;
+  // The boxes reach past the outline by the width of a thick line.
+  double area = 0.0;
+  for (const XArc &c : circles)
+    area += ((double)c.width + 7) * ((double)c.height + 7);
+  if (area >= (double)width * (double)height) {
+    pictures_restore_edges(f, 0, 0, (int)width, (int)height);
+    return;
+  }
+  for (const XArc &c : circles)
+    pictures_restore_edges(f, c.x - 3, c.y - 3, c.width + 7, c.height + 7);
+}
+
+} // namespace
+
 // The edges' segment in pixels, cut to the coordinates X can carry; false
 // when nothing of it is left.
 bool edge_segment(const edge *e, XSegment &out) {
@@ -190,93 +223,8 @@ void draw_segments(Drawable d, GC gc, const std::vector<XSegment> &segments) {
                   (int)std::min(segments.size() - at, (size_t)batch_size * 32));
 }
 
-// Pictures kept between frames. The sites and every edge no arc traces any
-// more stay as they are while the sweep moves forwards, so a frame starts
-// from a picture of them made at an earlier sweep position and draws only
-// what changed since: the edges made after it and those the front traced
-// then. The first picture holds the sites alone and serves every position;
-// later ones serve positions at or after their own as long as the engine
-// has not gone back behind it, since undoing reuses the edge records.
-struct picture {
-  Pixmap pixels = None;
-  // Depth 1: 0 on the finished edges of the picture, 1 elsewhere. The
-  // edges' pixels are put back through it where circles were drawn, so
-  // that circles stay under these edges as under the others.
-  Pixmap under_edges = None;
-  double position = -INFINITY;    // the engine's sweep when it was made
-  const edge *newest = nullptr;   // the newest edge then; newer ones lie above it
-  std::vector<const edge *> open; // the edges the front traced then
-  int edges = 0;                  // the edges that existed then
-  long kept = 0;                  // the engine's copy of the state then, or 0
-};
-std::vector<picture> pictures;
-// Pictures of states the engine keeps copies of, set aside when the sweep
-// went back behind them: a move that puts such a copy back, and goes no
-// further back than it, finds the picture again.
-std::vector<picture> set_aside;
-constexpr size_t most_set_aside = 4;
-long put_back = 0;                // the copy a move since the last frame put back
-double since_put_back = INFINITY; // the lowest sweep since then
-// What the pictures depend on besides the sweep: when one of these changes
-// they are made again.
-bool pictures_valid = false;
-unsigned int pictures_width = 0, pictures_height = 0, pictures_bigdim = 0;
-int pictures_thick = -1, pictures_edges = -1;
-// The lowest position the engine's sweep was set to since the last frame.
-double engine_lowest = INFINITY;
-// A new picture once a frame draws this many edges of its own; at most
-// this many pictures (each a window-sized pixmap in the server), the older
-// ones thinned out to every other.
-constexpr size_t picture_after_edges = 2048;
-constexpr size_t most_pictures = 12;
-
-GC copy_gc = nullptr; // copies between pixmaps expose nothing
-// Put a picture's edges back through its mask: the first clears their
-// pixels, the second sets the edge colour there.
-GC clear_edges_gc = nullptr, set_edges_gc = nullptr;
-GC mask_gc = nullptr; // draws the edges into a picture's mask
-
-void drop_picture(picture &p) {
-  XFreePixmap(display, p.pixels);
-  if (p.under_edges != None)
-    XFreePixmap(display, p.under_edges);
-}
-
-void drop_pictures_from(size_t first) {
-  for (size_t i = first; i < pictures.size(); i++) {
-    if (pictures[i].kept == 0) {
-      drop_picture(pictures[i]);
-      continue;
-    }
-    set_aside.push_back(std::move(pictures[i]));
-    if (set_aside.size() > most_set_aside) {
-      drop_picture(set_aside.front());
-      set_aside.erase(set_aside.begin());
-    }
-  }
-  pictures.resize(std::min(first, pictures.size()));
-}
-
-void drop_all_pictures() {
-  drop_pictures_from(0);
-  for (picture &p : set_aside)
-    drop_picture(p);
-  set_aside.clear();
-}
-
-void take_back_put_back_picture() {
-  for (auto p = set_aside.begin(); put_back && p != set_aside.end(); ++p)
-    if (p->kept == put_back && p->position <= since_put_back) {
-      pictures.push_back(std::move(*p));
-      set_aside.erase(p);
-      break;
-    }
-  put_back = 0;
-}
-
-// The first picture: the background and the sites.
-void paint_sites(picture &p) {
-  XFillRectangle(display, p.pixels, gcback, 0, 0, width, height);
+// The sites as discs, for the first of the kept pictures.
+void draw_sites(Drawable d) {
   std::vector<XArc> sites;
   int size = thick_lines ? thick_site_size : site_size;
   for (node *n = alg_get_sched(); n; n = n->next) {
@@ -288,221 +236,21 @@ void paint_sites(picture &p) {
           XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
   }
   for (size_t at = 0; at < sites.size(); at += batch_size)
-    XFillArcs(display, p.pixels, gcpoint, sites.data() + at,
+    XFillArcs(display, d, gcpoint, sites.data() + at,
               (int)std::min(sites.size() - at, (size_t)batch_size));
 }
 
-// Keeps the pictures that still show the current state's past: all of them
-// made again when what they depend on changed, those made beyond where the
-// engine has since been dropped.
-void check_pictures() {
-  if (copy_gc == nullptr) {
-    XGCValues values;
-    values.graphics_exposures = False;
-    copy_gc = XCreateGC(display, window, GCGraphicsExposures, &values);
-  }
-  if (!pictures_valid || pictures_width != width || pictures_height != height ||
-      pictures_bigdim != bigdim || pictures_thick != thick_lines || pictures_edges != draw_edges) {
-    drop_all_pictures();
-    pictures.emplace_back();
-    pictures[0].pixels = XCreatePixmap(display, window, width, height, depth);
-    paint_sites(pictures[0]);
-    pictures_valid = true;
-    pictures_width = width;
-    pictures_height = height;
-    pictures_bigdim = bigdim;
-    pictures_thick = thick_lines;
-    pictures_edges = draw_edges;
-  }
-  double lowest = std::min(engine_lowest, alg_get_sweep());
-  engine_lowest = INFINITY;
-  size_t keep = pictures.size();
-  while (keep > 1 && pictures[keep - 1].position > lowest)
-    keep--;
-  drop_pictures_from(keep);
-  take_back_put_back_picture();
-}
-
-// The edges a frame draws over the newest picture: those made after it and
-// those the front traced then. False when the picture's newest edge is not
-// in the list (it cannot be: the engine would have gone back behind it).
-bool edges_since(const picture &p, std::vector<const edge *> &out, int &count) {
-  out.clear();
-  count = p.edges;
-  const edge *e = alg_get_edges();
-  for (; e && e != p.newest; e = e->next) {
-    out.push_back(e);
-    count++;
-  }
-  if (e != p.newest)
-    return false;
-  out.insert(out.end(), p.open.begin(), p.open.end());
-  return true;
-}
-
-// The edges the front traces now, each once.
-std::vector<const edge *> open_edges() {
-  std::vector<const edge *> open;
-  for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
-    if (arc->edge)
-      open.push_back(arc->edge);
-  std::sort(open.begin(), open.end());
-  open.erase(std::unique(open.begin(), open.end()), open.end());
-  return open;
-}
-
-// A new picture at the engine's position from the newest one and the edges
-// drawn over it (`since`) that the front no longer traces.
-void add_picture(const std::vector<const edge *> &since, int count) {
-  const picture &from = pictures.back();
-  picture p;
-  p.position = alg_get_sweep();
-  p.newest = alg_get_edges();
-  p.open = open_edges();
-  p.edges = count;
-  p.kept = alg_get_kept().standing_on;
-  p.pixels = XCreatePixmap(display, window, width, height, depth);
-  XCopyArea(display, from.pixels, p.pixels, copy_gc, 0, 0, width, height, 0, 0);
-  p.under_edges = XCreatePixmap(display, window, width, height, 1);
-  if (mask_gc == nullptr)
-    mask_gc = XCreateGC(display, p.under_edges, 0, nullptr);
-  if (from.under_edges != None) {
-    XCopyArea(display, from.under_edges, p.under_edges, mask_gc, 0, 0, width, height, 0, 0);
-  } else {
-    XSetForeground(display, mask_gc, 1);
-    XFillRectangle(display, p.under_edges, mask_gc, 0, 0, width, height);
-  }
-  if (draw_edges) {
-    std::vector<XSegment> finished;
-    XSegment s;
-    for (const edge *e : since)
-      if (!std::binary_search(p.open.begin(), p.open.end(), e) && edge_segment(e, s))
-        finished.push_back(s);
-    // The mask's lines as wide as the edges' (a GC of another depth cannot
-    // be copied).
-    const unsigned long lines = GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle;
-    XGCValues values;
-    XGetGCValues(display, gcedge, lines, &values);
-    XChangeGC(display, mask_gc, lines, &values);
-    XSetForeground(display, mask_gc, 0);
-    draw_segments(p.pixels, gcedge, finished);
-    draw_segments(p.under_edges, mask_gc, finished);
-  }
-  pictures.push_back(std::move(p));
-  if (pictures.size() > most_pictures) {
-    // Every other one after the first goes; the newest stays.
-    std::vector<picture> kept;
-    for (size_t i = 0; i < pictures.size(); i++)
-      if (i == 0 || i % 2 == 0 || i + 1 == pictures.size())
-        kept.push_back(std::move(pictures[i]));
-      else
-        drop_picture(pictures[i]);
-    pictures = std::move(kept);
-  }
-}
-
-// The finished edges of `p` drawn again over whatever covers them in the
-// box (x, y, w, h) of the frame.
-void restore_edges(const picture &p, int x, int y, int w, int h) {
-  x = std::max(x, 0);
-  y = std::max(y, 0);
-  w = std::min(w, (int)width - x);
-  h = std::min(h, (int)height - y);
-  if (w <= 0 || h <= 0)
-    return;
-  XCopyPlane(display, p.under_edges, pixmap, clear_edges_gc, x, y, (unsigned)w, (unsigned)h, x, y,
-             1);
-  XCopyPlane(display, p.under_edges, pixmap, set_edges_gc, x, y, (unsigned)w, (unsigned)h, x, y, 1);
-}
-
-// Pending circle events, each the one of an arc of the front, drawn over
-// the sites and under the edges: over the finished edges of `p` they are
-// drawn first and those edges put back in their boxes.
-void draw_pending_circles(const picture &p) {
-  std::vector<XArc> circles;
-  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
-    const node *n = arc->link;
-    if (!n || n->type != CIRCLE)
-      continue;
-    double x = P(n->x - 2 * n->radius), y = P(n->y - n->radius), d = P(2 * n->radius);
-    if (circle_visible(x, y, d))
-      circles.push_back(XArc{(short)x, (short)y, (unsigned short)d, (unsigned short)d, 0, 23040});
-  }
-  for (size_t at = 0; at < circles.size(); at += batch_size)
-    XDrawArcs(display, pixmap, gccircle, circles.data() + at,
-              (int)std::min(circles.size() - at, (size_t)batch_size));
-  if (p.under_edges == None || !draw_edges)
-    return;
-  if (clear_edges_gc == nullptr) {
-    XGCValues values;
-    values.graphics_exposures = False;
-    values.function = GXand;
-    values.foreground = ~0UL;
-    values.background = 0;
-    clear_edges_gc = XCreateGC(
-        display, window, GCGraphicsExposures | GCFunction | GCForeground | GCBackground, &values);
-    values.function = GXor;
-    values.foreground = 0;
-    values.background = appResources.edge;
-    set_edges_gc = XCreateGC(
-        display, window, GCGraphicsExposures | GCFunction | GCForeground | GCBackground, &values);
-  }
-  // The boxes reach past the outline by the width of a thick line.
-  double area = 0.0;
-  for (const XArc &c : circles)
-    area += ((double)c.width + 7) * ((double)c.height + 7);
-  if (area >= (double)width * (double)height) {
-    restore_edges(p, 0, 0, (int)width, (int)height);
-    return;
-  }
-  for (const XArc &c : circles)
-    restore_edges(p, c.x - 3, c.y - 3, c.width + 7, c.height + 7);
-}
-
-} // namespace
-
-bool frames_from_scratch = false;
-
-void sites_changed() {
-  pictures_valid = false;
-}
-
-void set_engine_sweep(double position) {
-  engine_lowest = std::min(engine_lowest, position);
-  alg_set_sweep(position);
-  // A state put back holds the records of the history it was copied in:
-  // of the pictures, only one made of that very state knows its edges.
-  if (long from = alg_get_kept().started_from) {
-    engine_lowest = -INFINITY;
-    put_back = from;
-    since_put_back = position;
-  } else {
-    since_put_back = std::min(since_put_back, position);
-  }
-}
-
 void refresh() {
-  check_pictures();
-  std::vector<const edge *> since;
-  int edges = 0;
-  if (frames_from_scratch) {
-    // The picture of the sites alone, and every edge over it.
-    edges_since(pictures[0], since, edges);
-  } else if (!edges_since(pictures.back(), since, edges)) {
-    drop_pictures_from(1);
-    edges_since(pictures.back(), since, edges);
-  }
-  const picture &base = frames_from_scratch ? pictures[0] : pictures.back();
-  XCopyArea(display, base.pixels, pixmap, copy_gc, 0, 0, width, height, 0, 0);
+  const frame_start f = pictures_start_frame();
   if (draw_circles)
-    draw_pending_circles(base);
+    draw_pending_circles(f);
 
   node *first_arc = alg_get_pfront();
 
   if (draw_edges) {
     std::vector<XSegment> segments;
     XSegment s;
-    for (const edge *e : since)
+    for (const edge *e : f.since)
       if (edge_segment(e, s))
         segments.push_back(s);
     draw_segments(pixmap, gcedge, segments);
@@ -527,8 +275,7 @@ void refresh() {
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
   alg_counts counts = alg_get_counts();
   status_refresh(&counts);
-  if (since.size() >= picture_after_edges && !frames_from_scratch)
-    add_picture(since, edges);
+  pictures_end_frame(f);
 }
 
 void update() {

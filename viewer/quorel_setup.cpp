@@ -1,5 +1,5 @@
-// Start-up: toolkit initialisation, the sixteen actions, the colour
-// resources, the widget tree, the drawing resources and the first picture.
+// Start-up: toolkit initialisation, the 31 actions, the colour resources,
+// the widget tree, the drawing resources and the first picture.
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "alg.h"
+#include "color_defaults.h"
 #include "error.h"
 #include "fallbacks.h"
 #include "panels.h"
@@ -40,27 +41,31 @@ XrmOptionDescRec options[] = {
     {S("-foo"), S("*quorel.foo"), XrmoptionNoArg, S("True")},
 };
 
-#define RES(name, cls, field)                                                                      \
-  {                                                                                                \
-    S(name), S(cls), S(XtRPixel), sizeof(Pixel), offsetof(app_resources, field), S(XtRString),     \
-        S("XtDefaultForeground")                                                                   \
-  }
+// A colour resource as the colour table gives it: name, class and default.
+XtResource color_resource(color_role role, Cardinal offset) {
+  const color_default &c = color_defaults[role];
+  return {S(c.resource),
+          S(c.resource_class),
+          S(XtRPixel),
+          sizeof(Pixel),
+          offset,
+          S(XtRString),
+          S(c.toolkit_foreground ? "XtDefaultForeground" : c.color)};
+}
+
 XtResource resources[] = {
-    RES("edgeColor", "EdgeColor", edge),
-    RES("pfrontColor", "PfrontColor", pfront),
-    RES("circleColor", "CircleColor", circle),
-    RES("sweepColor", "SweepColor", sweep),
-    RES("pointColor", "PointColor", point),
-    {S("eventColor"), S("EventColor"), S(XtRPixel), sizeof(Pixel), offsetof(app_resources, event),
-     S(XtRString), S("Magenta3")},
+    color_resource(COLOR_EDGE, offsetof(app_resources, edge)),
+    color_resource(COLOR_PFRONT, offsetof(app_resources, pfront)),
+    color_resource(COLOR_CIRCLE, offsetof(app_resources, circle)),
+    color_resource(COLOR_SWEEP, offsetof(app_resources, sweep)),
+    color_resource(COLOR_POINT, offsetof(app_resources, point)),
+    color_resource(COLOR_EVENT, offsetof(app_resources, event)),
     {S("playSeconds"), S("PlaySeconds"), S(XtRFloat), sizeof(float),
      offsetof(app_resources, play_seconds), S(XtRString), S("8")},
     {S("pauseLabel"), S("PauseLabel"), S(XtRString), sizeof(String),
      offsetof(app_resources, pause_label), S(XtRString), S("Pause")},
-    {S("delaunayColor"), S("DelaunayColor"), S(XtRPixel), sizeof(Pixel),
-     offsetof(app_resources, delaunay), S(XtRString), S("Magenta")},
+    color_resource(COLOR_DELAUNAY, offsetof(app_resources, delaunay)),
 };
-#undef RES
 
 #define ACTION(name, proc)                                                                         \
   { S(name), static_cast<XtActionProc>(proc) }
@@ -222,15 +227,14 @@ void make_panel(const panel &p) {
   XtAddCallback(entry, XtNcallback, XtCallbackNone, *p.shell_w);
 }
 
-// For the engine's kept states, which make a jump across a large diagram
-// a copy in place of a replay: an eighth of the machine's memory, 2 GB at
-// most.
+} // namespace
+
+// An eighth of the machine's memory, 2 GB at most.
 size_t kept_state_budget() {
   long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
   size_t eighth = pages > 0 && page > 0 ? (size_t)pages * (size_t)page / 8 : 0;
   return std::min(eighth, size_t(2) << 30);
 }
-} // namespace
 
 void load_bitmaps() {
   check_icon = XCreateBitmapFromData(display, window, reinterpret_cast<const char *>(check_bits),

@@ -6,21 +6,32 @@
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
 
+#include <cstddef>
+#include <vector>
+
 // Drawing area geometry and the world scale: world (x, y) is at pixel
 // (x * bigdim, y * bigdim); wfac is the visible world width and the full
-// range of the sweep scrollbar.
+// range of the sweep scrollbar. Written only by set_size (from setup and
+// DoResize); depth by setup.
 extern unsigned int width, height, depth, bigdim;
 extern float wfac;
 // Takes a new size of the drawing area and the scale rule that follows.
 void set_size(unsigned int new_width, unsigned int new_height);
 
+// The drawing area's display and window, written by setup; the off-screen
+// picture, made by setup and made again by DoResize.
 extern Display *display;
 extern Window window;
 extern Pixmap pixmap;
 
 // The viewer's own sweep position; the engine always holds it widened.
+// Written by the actions that move the sweep line: DoScroll, DoJump and
+// DoReset (quorel_actions.cpp) and move_sweep (quorel_step.cpp), through
+// which stepping, Play, the thumb drag and the end of a drag go.
 extern float sweep;
 
+// View flags, each initially 1; each written only by its View entry's
+// handler (DoEdges, DoPFront, DoCircles).
 extern int draw_edges, draw_pfront, draw_circles;
 // Further view flags, both initially 0: ticks for the pending events along
 // the bottom edge, and 3-pixel lines with larger sites for projectors. Set
@@ -29,14 +40,18 @@ extern int draw_queue, thick_lines;
 // The Delaunay dual of the traced edges, initially 0; set by DoDelaunay.
 extern int draw_delaunay;
 
+// Graphics contexts, all made by setup; DoThick changes the line width of
+// those that draw lines.
 extern GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
 // The event just applied (eventColor); made by setup.
 extern GC gcevent;
 // The Delaunay dual (delaunayColor); made by setup.
 extern GC gcdelaunay;
 
+// The View menu's check marks, made by load_bitmaps.
 extern Pixmap check_icon, empty_icon;
 
+// The application resources, read once by quorel_start.
 struct app_resources {
   Pixel edge, pfront, circle, sweep, point;
   Pixel event;        // the highlight of the event just applied
@@ -46,6 +61,7 @@ struct app_resources {
 };
 extern app_resources appResources;
 
+// The widgets other code refers to, each created once by quorel_start.
 extern Widget top_widget;
 extern Widget input_shell, input_dialog, input_accept, input_cancel;
 extern Widget parent_widget;
@@ -58,7 +74,8 @@ extern Widget about_shell, about_form, about_text, about_dismiss;
 extern Widget explain_shell, explain_form, explain_text, explain_dismiss;
 extern Widget pcode_shell, pcode_form, pcode_text, pcode_dismiss;
 
-// A menu row: handler (null for a separator), entry name, entry widget.
+// A menu row: handler (null for a separator), entry name, entry widget (the
+// widget filled in by quorel_start).
 struct menu_row {
   XtCallbackProc handler;
   const char *name;
@@ -67,7 +84,8 @@ struct menu_row {
 extern menu_row file_menu[3];
 extern menu_row view_menu[6];
 
-// A dialog row: label, accept handler, the File entry that opens it.
+// A dialog row: label, accept handler, the File entry that opens it (filled
+// in by quorel_start).
 struct dialog_row {
   const char *label;
   XtCallbackProc accept;
@@ -78,6 +96,9 @@ extern dialog_row dialogs[3];
 // Start-up (quorel_setup.cpp): everything up to the main loop. Returns the
 // application context; the caller runs its main loop.
 XtAppContext quorel_start(int argc, char **argv);
+// What start-up lets the engine spend on kept states, which make a jump
+// across a large diagram a copy in place of a replay.
+size_t kept_state_budget();
 void setup();
 void load_bitmaps();
 // The global key bindings merged into every widget's own (quorel_keys.cpp);
@@ -87,6 +108,29 @@ void install_keys(Widget dialog_text);
 // Rendering (quorel_draw.cpp).
 void refresh();
 void update();
+// What the picture cache draws its pictures with: the sites as discs, an
+// edge's segment in pixels (false when nothing of it can be drawn), and
+// segments in batches.
+struct edge;
+void draw_sites(Drawable d);
+bool edge_segment(const edge *e, XSegment &out);
+void draw_segments(Drawable d, GC gc, const std::vector<XSegment> &segments);
+
+// Pictures kept between frames (quorel_pictures.cpp): a frame starts from
+// one of them and draws only what changed since it was made.
+struct frame_start {
+  Pixmap under_edges = None;       // the picture's mask of its finished edges, or None
+  std::vector<const edge *> since; // the edges the frame draws over the picture
+  int edges = 0;                   // the edges of the state, counted on the way
+};
+// Copies the picture a frame starts from into `pixmap`.
+frame_start pictures_start_frame();
+// Puts the picture's finished edges back over what the frame drew in the
+// box (x, y, w, h): the pending circles go under them.
+void pictures_restore_edges(const frame_start &f, int x, int y, int w, int h);
+// After the frame: a frame that drew many edges of its own is kept as a
+// picture for the next ones.
+void pictures_end_frame(const frame_start &f);
 // Every change of the site set calls it before the next refresh: the sites
 // and the finished edges are drawn from pictures kept between frames.
 void sites_changed();
@@ -96,6 +140,7 @@ void sites_changed();
 void set_engine_sweep(double position);
 // True draws the edges of every frame from the picture of the sites alone,
 // ignoring (and keeping) the later pictures: the frames to compare with.
+// Written only by the tests and benchmarks; false in the program.
 extern bool frames_from_scratch;
 void DoExpose(Widget, XEvent *, String *, Cardinal *);
 void DoResize(Widget, XEvent *, String *, Cardinal *);

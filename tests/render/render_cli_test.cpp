@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,8 +169,8 @@ TEST(RenderCli, BadCallsWriteNothingAndSayWhyInOneLine) {
 }
 
 TEST(RenderCli, AnUnwritableTargetLeavesTheOldFileAndNoTemporary) {
-  // The target is a directory: the rename fails after the picture was
-  // written; the temporary file must go and the directory stay.
+  // The target is a directory: no picture may take its place, and no
+  // temporary file may stay behind.
   scratch_dir dir;
   write_points(dir.file("s.txt"), sites);
   ASSERT_EQ(mkdir(dir.file("taken.png").c_str(), 0755), 0);
@@ -177,4 +179,23 @@ TEST(RenderCli, AnUnwritableTargetLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(count_lines(r.err), 1) << r.err;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"s.txt", "taken.png"}));
   rmdir(dir.file("taken.png").c_str());
+}
+
+// Pictures are saved as point files are: through a symbolic link the file
+// it names is replaced, and that file keeps its permissions.
+TEST(RenderCli, APictureSavedThroughALinkReplacesTheFileItNames) {
+  scratch_dir dir;
+  write_points(dir.file("s.txt"), sites);
+  { std::ofstream(dir.file("old.png")) << "old"; }
+  ASSERT_EQ(chmod(dir.file("old.png").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("old.png", dir.file("link.png").c_str()), 0);
+  const run_result r = run_render({dir.file("s.txt"), dir.file("link.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  ASSERT_EQ(stat(dir.file("old.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_png(dir.file("old.png")).w, 500);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.png", "old.png", "s.txt"}));
 }

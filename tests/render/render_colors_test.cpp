@@ -1,11 +1,11 @@
 // Colour names as X resources give them, without an X server; and the
-// renderer's defaults are the viewer's fallback colours.
+// renderer's defaults are the colours the colour table names.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "fallbacks.h"
+#include "color_defaults.h"
 #include "render_check.h"
 #include "render_colors.h"
 
@@ -33,29 +33,20 @@ TEST(RenderColors, UnknownSpellingsLeaveTheColourAlone) {
   }
 }
 
-TEST(RenderColors, EveryColourResourceOfTheFallbacksIsUnderstood) {
-  int colour_lines = 0;
-  for (char **line = fallbacks; *line; line++) {
-    const char *colon = std::strchr(*line, ':');
-    const std::string name(*line, colon ? colon - *line : 0);
-    if (name.size() > 6 && name.compare(name.size() - 5, 5, "Color") == 0) {
-      render_rgb c;
-      EXPECT_EQ(render_color_parse(colon + 1, c), 0) << *line;
-      colour_lines++;
-    }
+// The defaults are made from the table's names through the built-in
+// colours; reading the names as a user's resource would must give the same.
+TEST(RenderColors, DefaultsAreTheColoursTheTableNames) {
+  const render_rgb render_colors::*const field[COLOR_ROLES] = {
+      &render_colors::edge,     &render_colors::pfront, &render_colors::circle,
+      &render_colors::sweep,    &render_colors::point,  &render_colors::event,
+      &render_colors::delaunay,
+  };
+  for (int role = 0; role < COLOR_ROLES; role++) {
+    const color_default &d = color_defaults[role];
+    SCOPED_TRACE(d.resource);
+    render_rgb named{-1, -1, -1};
+    ASSERT_EQ(render_color_parse(d.color, named), 0) << d.color;
+    EXPECT_EQ(rgb_of(render_default_colors.*field[role]), rgb_of(named));
   }
-  EXPECT_GE(colour_lines, 5);
-}
-
-TEST(RenderColors, DefaultsAreTheViewersFallbacks) {
-  render_colors from_fallbacks = render_default_colors;
-  from_fallbacks.edge = from_fallbacks.pfront = from_fallbacks.circle = {0.5, 0.5, 0.5};
-  from_fallbacks.sweep = from_fallbacks.point = from_fallbacks.event = {0.5, 0.5, 0.5};
-  render_colors_from_resources(fallbacks, from_fallbacks);
-  EXPECT_EQ(rgb_of(from_fallbacks.edge), rgb_of(render_default_colors.edge));
-  EXPECT_EQ(rgb_of(from_fallbacks.pfront), rgb_of(render_default_colors.pfront));
-  EXPECT_EQ(rgb_of(from_fallbacks.circle), rgb_of(render_default_colors.circle));
-  EXPECT_EQ(rgb_of(from_fallbacks.sweep), rgb_of(render_default_colors.sweep));
-  EXPECT_EQ(rgb_of(from_fallbacks.point), rgb_of(render_default_colors.point));
-  EXPECT_EQ(rgb_of(from_fallbacks.event), rgb_of(render_default_colors.event));
+  EXPECT_EQ(rgb_of(render_default_colors.background), 0xffffffu);
 }

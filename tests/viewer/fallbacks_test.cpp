@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "color_defaults.h"
+
 namespace {
 
 std::vector<std::string> expected_lines() {
@@ -53,6 +55,26 @@ TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {
   EXPECT_NE(base.find("\\n <Key>q: do-quit()"), std::string::npos);
   EXPECT_EQ(simple.rfind("*simple.Translations:", 0), 0u) << simple;
   EXPECT_NE(simple.find("\\n <ConfigureNotify>:do-resize()\\n"), std::string::npos);
+}
+
+// The colour lines come from the colour table the renderer also draws
+// with: each row once, and no colour resource that is not a row.
+TEST(Fallbacks, ColourLinesAreTheColourTablesRows) {
+  std::vector<int> seen(COLOR_ROLES);
+  for (int i = 0; i < fallbacks_count; ++i) {
+    const std::string line = fallbacks[i];
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon < 6 || line.compare(colon - 5, 5, "Color") != 0)
+      continue;
+    int row = -1;
+    for (int role = 0; role < COLOR_ROLES; role++)
+      if (line ==
+          std::string("*") + color_defaults[role].resource + ": " + color_defaults[role].color)
+        row = role;
+    ASSERT_GE(row, 0) << "line " << i + 1 << " is no row of the colour table: " << line;
+    seen[row]++;
+  }
+  EXPECT_EQ(seen, std::vector<int>(COLOR_ROLES, 1));
 }
 
 } // namespace

@@ -80,8 +80,6 @@ protected:
   }
   void TearDown() override {
     alg_reset();
-    for (const std::string &m : mounts)
-      umount2(m.c_str(), MNT_DETACH);
     std::system(("rm -rf " + dir).c_str());
   }
   std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -90,7 +88,8 @@ protected:
   }
 
   // A tmpfs of `size` bytes on a new directory `name`, in a mount namespace
-  // of this test process only. False when the system does not allow it.
+  // of the calling process only, which it keeps to its end. False when the
+  // system does not allow it.
   bool small_file_system(const std::string &name, const std::string &size) {
     if (unshare(CLONE_NEWNS) != 0 && !own_user_namespace())
       return false;
@@ -98,10 +97,7 @@ protected:
     if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       return false;
     mkdir(path(name).c_str(), 0755);
-    if (mount("tmpfs", path(name).c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
-      return false;
-    mounts.push_back(path(name));
-    return true;
+    return mount("tmpfs", path(name).c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
   }
 
   // Without the privilege for a mount namespace, a user namespace of its
@@ -123,7 +119,6 @@ protected:
   }
 
   std::string dir;
-  std::vector<std::string> mounts;
 };
 
 struct special_case {
@@ -234,11 +229,30 @@ TEST_F(FileSystem, FailedSaveKeepsTheOldFileAtTheFileSizeLimit) {
   expect_failed_save_keeps_the_old_file(path("plain"), true);
 }
 
+// The namespaces the small file system needs stay with the process that
+// enters them, and a user namespace would change whom the later tests run
+// as: a child enters them and makes the checks. Its failures are printed by
+// the child and counted here.
 TEST_F(FileSystem, FailedSaveKeepsTheOldFileOnAFullFileSystem) {
-  if (!small_file_system("small", "64k"))
+  constexpr int cannot_mount = 77;
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!small_file_system("small", "64k"))
+      _exit(cannot_mount);
+    expect_failed_save_keeps_the_old_file(path("small"), false);
+    fflush(stdout);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended abnormally";
+  if (WEXITSTATUS(status) == cannot_mount)
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs a private mount namespace: "
                     "root, or unprivileged user namespaces)";
-  expect_failed_save_keeps_the_old_file(path("small"), false);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save on the full file system failed its checks";
 }
 
 TEST_F(FileSystem, SaveThroughASymbolicLinkReplacesTheFileItNames) {

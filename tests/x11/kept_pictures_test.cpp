@@ -40,6 +40,22 @@ protected:
       waitpid(server, nullptr, 0);
     }
   }
+  // What the tests change goes back to how start-up left it, whatever the
+  // order they run in and wherever one stops.
+  void TearDown() override {
+    frames_from_scratch = false;
+    set_view(1, 1, 0, 0);
+    alg_keep_states(kept_state_budget());
+  }
+
+  static void set_view(int edges, int circles, int thick, int delaunay) {
+    draw_edges = edges;
+    draw_circles = circles;
+    thick_lines = thick;
+    draw_delaunay = delaunay;
+    for (GC gc : {gcedge, gcpfront, gccircle, gcsweep, gcevent, gcdelaunay})
+      XSetLineAttributes(display, gc, thick_lines ? 3 : 0, LineSolid, CapButt, JoinMiter);
+  }
 
   // Random sites in place of any others (enough that the viewer keeps
   // several pictures across the sweep and thins them out), the sweep at
@@ -87,12 +103,7 @@ TEST_F(ViewerKeptPictures, FramesEqualFramesDrawnFromScratch) {
   for (Flags f : {Flags{"default view", 1, 1, 0, 0}, Flags{"thick lines", 1, 1, 1, 0},
                   Flags{"no edges", 0, 1, 0, 0}, Flags{"Delaunay, no circles", 1, 0, 0, 1}}) {
     SCOPED_TRACE(f.what);
-    draw_edges = f.edges;
-    draw_circles = f.circles;
-    thick_lines = f.thick;
-    draw_delaunay = f.delaunay;
-    for (GC gc : {gcedge, gcpfront, gccircle, gcsweep, gcevent, gcdelaunay})
-      XSetLineAttributes(display, gc, thick_lines ? 3 : 0, LineSolid, CapButt, JoinMiter);
+    set_view(f.edges, f.circles, f.thick, f.delaunay);
     // Forwards in steps of 3 pixels, then back in steps of 5.
     for (float s = 0.0f; s <= wfac * 1.3f; s += 3 * pixel)
       expect_same_frame_at(s, "stepping forwards");
@@ -105,10 +116,6 @@ TEST_F(ViewerKeptPictures, FramesEqualFramesDrawnFromScratch) {
       expect_same_frame_at(s, "arriving from behind");
     }
   }
-  draw_edges = draw_circles = 1;
-  thick_lines = draw_delaunay = 0;
-  for (GC gc : {gcedge, gcpfront, gccircle, gcsweep, gcevent, gcdelaunay})
-    XSetLineAttributes(display, gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
 // The engine puts a kept state back for a long jump, with the records of
@@ -123,7 +130,6 @@ TEST_F(ViewerKeptPictures, AStatePutBackLeavesNothingOfThePictures) {
     expect_same_frame_at(s + 4 * pixel, "a step after a jump");
   }
   EXPECT_GE(alg_get_kept().restores - restores, 3);
-  alg_keep_states(0);
 }
 
 // A new site set, of the same size or another, drawn mid-sweep: nothing of

@@ -1,6 +1,7 @@
 // Replacing a file so that no failure can cost its old contents: the new
 // text goes to a temporary file beside it, reaches the disk, and only then
-// is renamed over the old one.
+// is renamed over the old one. Point-file saves and the renderer's pictures
+// both write this way.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,7 @@ struct file_replacement {
   std::string target;    // the file it replaces: the end of any symbolic links
   unsigned int mode = 0; // permissions the finished file gets
   bool in_place = false; // no name to rename to: `out` is the file itself
+  int error = 0;         // after a failure, its errno (EISDIR for a directory); 0 if none
 };
 
 // Starts replacing `name`. A symbolic link is followed to the file it
@@ -25,3 +27,8 @@ replace_result replace_begin(const char *name, file_replacement &r);
 // Flushes the written text to the disk and renames it over the target.
 // On any failure the temporary file is removed and the target is as before.
 replace_result replace_commit(file_replacement &r);
+
+// Gives up a replacement begun and not committed: the temporary file is
+// closed and removed, the target left as it was (a file written in place
+// keeps what was written).
+void replace_abandon(file_replacement &r);

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Keeps the reason of a failure for callers that name it.
+replace_result failure(file_replacement &r, replace_result result) {
+  r.error = errno;
+  return result;
+}
+
 // Where a chain of symbolic links ends, even when the last one points at a
 // file that does not exist yet (saving through it creates that file, as
 // editors do). A chain too long to be real is left to fail later.
@@ -63,9 +69,10 @@ void sync_directory(const std::string &dir) {
 replace_result begin_in_place(const char *name, file_replacement &r) {
   int fd = open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
-    return replace_result::cannot_open;
+    return failure(r, replace_result::cannot_open);
   r.out = fdopen(fd, "w");
   if (!r.out) {
+    failure(r, replace_result::cannot_open);
     close(fd);
     return replace_result::cannot_open;
   }
@@ -80,12 +87,14 @@ replace_result replace_begin(const char *name, file_replacement &r) {
   struct stat file;
   const bool exists = stat(name, &file) == 0;
   if (!exists && errno != ENOENT)
-    return replace_result::cannot_open;
-  if (exists && !S_ISREG(file.st_mode))
+    return failure(r, replace_result::cannot_open);
+  if (exists && !S_ISREG(file.st_mode)) {
+    r.error = S_ISDIR(file.st_mode) ? EISDIR : 0;
     return replace_result::not_regular;
+  }
   // The rename would replace a file the user may not write.
   if (exists && access(name, W_OK) != 0)
-    return replace_result::cannot_open;
+    return failure(r, replace_result::cannot_open);
   r.target = link_end(name);
   struct stat named;
   if (exists && (lstat(r.target.c_str(), &named) != 0 || named.st_dev != file.st_dev ||
@@ -95,13 +104,14 @@ replace_result replace_begin(const char *name, file_replacement &r) {
   r.temp = directory_of(r.target) + "/.quorel-save-XXXXXX";
   int fd = mkostemp(&r.temp[0], O_CLOEXEC);
   if (fd < 0)
-    return replace_result::cannot_open;
+    return failure(r, replace_result::cannot_open);
   if (exists && fchown(fd, file.st_uid, file.st_gid) != 0) {
     // Only the owner's own groups are open to a user; the file then
     // belongs to whoever saved it, as a new file would.
   }
   r.out = fdopen(fd, "w");
   if (!r.out) {
+    failure(r, replace_result::cannot_open);
     close(fd);
     unlink(r.temp.c_str());
     return replace_result::cannot_open;
@@ -110,17 +120,37 @@ replace_result replace_begin(const char *name, file_replacement &r) {
 }
 
 replace_result replace_commit(file_replacement &r) {
+  // A write that failed earlier may have left no errno behind.
+  errno = 0;
   bool failed = fflush(r.out) != 0 || ferror(r.out);
   int fd = fileno(r.out);
   failed = failed || (!r.in_place && fchmod(fd, r.mode) != 0) || fsync(fd) != 0;
-  failed = fclose(r.out) != 0 || failed;
+  if (failed)
+    r.error = errno != 0 ? errno : EIO;
+  if (fclose(r.out) != 0 && !failed) {
+    failed = true;
+    r.error = errno;
+  }
   r.out = nullptr;
   if (r.in_place)
     return failed ? replace_result::cannot_write : replace_result::done;
-  if (failed || rename(r.temp.c_str(), r.target.c_str()) != 0) {
+  if (!failed && rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    failed = true;
+    r.error = errno;
+  }
+  if (failed) {
     unlink(r.temp.c_str());
     return replace_result::cannot_write;
   }
   sync_directory(directory_of(r.target));
   return replace_result::done;
+}
+
+void replace_abandon(file_replacement &r) {
+  if (r.out == nullptr)
+    return;
+  fclose(r.out);
+  r.out = nullptr;
+  if (!r.in_place)
+    unlink(r.temp.c_str());
 }

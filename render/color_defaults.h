@@ -1,0 +1,37 @@
+// The drawing's colours unless the user's resources say otherwise, one row
+// per colour resource. The viewer's fallback resource lines, the defaults of
+// its colour resources and the renderer's default colours are all made from
+// these rows, so a colour changed here changes in all three. Header only:
+// the viewer's support code reads it without linking the renderer.
+#pragma once
+
+struct color_default {
+  const char *resource;       // the resource's name: "*edgeColor: Black" in the fallbacks
+  const char *resource_class; // its class, for the toolkit
+  const char *color;          // an X colour name the renderer knows without an X server
+  // The resource's default when no resource file names it: the toolkit's
+  // foreground for the five colours the viewer always had, the colour
+  // itself for the others.
+  bool toolkit_foreground;
+};
+
+enum color_role {
+  COLOR_EDGE,     // Voronoi edges
+  COLOR_PFRONT,   // the parabolic front
+  COLOR_CIRCLE,   // pending circle events
+  COLOR_SWEEP,    // the sweep line
+  COLOR_POINT,    // sites
+  COLOR_EVENT,    // the highlight of the event just applied
+  COLOR_DELAUNAY, // the Delaunay dual
+  COLOR_ROLES
+};
+
+constexpr color_default color_defaults[COLOR_ROLES] = {
+    {"edgeColor", "EdgeColor", "Black", true},
+    {"pfrontColor", "PfrontColor", "Red", true},
+    {"circleColor", "CircleColor", "SeaGreen2", true},
+    {"sweepColor", "SweepColor", "Orange", true},
+    {"pointColor", "PointColor", "Blue", true},
+    {"eventColor", "EventColor", "Magenta3", false},
+    {"delaunayColor", "DelaunayColor", "Magenta", false},
+};
