@@ -22,6 +22,7 @@
 #include "pointfile.h"
 #include "render.h"
 #include "replay.h"
+#include "site_labels.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void read_points(const char *name) {
   if (directory)
     die(1, "%s: cannot read file (%s)", name, strerror(EISDIR));
   pointfile_report report;
-  if (pointfile_read(name, pointfile_sink{alg_get_sweep(), alg_add_sites}, report) != 0)
+  if (pointfile_read(name, pointfile_sink{alg_get_sweep(), labels_add_sites}, report) != 0)
     exit(1);
 }
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "alg.h"
+#include "site_labels.h"
 
 pointfile_report io_last_read;
 
 int io_read_points(const char *name) {
-  return pointfile_read(name, pointfile_sink{alg_get_sweep(), alg_add_sites}, io_last_read);
+  return pointfile_read(name, pointfile_sink{alg_get_sweep(), labels_add_sites}, io_last_read);
 }
 
 int io_write_points(const char *name) {

@@ -12,6 +12,7 @@
 #include "alg.h"
 #include "error.h"
 #include "quorel_state.h"
+#include "site_labels.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void DoReset(Widget, XtPointer, XtPointer) {
   drag_cancel();
   history_begin();
   alg_reset();
+  labels_reset();
   history_commit();
   sweep = 0.0f;
   refresh();
