@@ -11,7 +11,12 @@ bool geom_close(double u, double v) {
 }
 
 double geom_midpoint(double u, double v) {
-  return u < v ? u + (v - u) / 2 : v + (u - v) / 2;
+  double m = u < v ? u + (v - u) / 2 : v + (u - v) / 2;
+  // Values more than the doubles' range apart: their halves cannot
+  // overflow.
+  if (std::isinf(m) && std::isfinite(u) && std::isfinite(v))
+    return u / 2 + v / 2;
+  return m;
 }
 
 bool geom_clip_segment(const geom_box &box, double x0, double y0, double x1, double y1, double &t0,
@@ -106,28 +111,36 @@ void far_breakpoint(double L, double lx, double ly, double rx, double ry, double
       std::max(std::max(std::fabs(dl), std::fabs(dr)), std::max(std::fabs(delta), std::fabs(a))));
   dl = std::ldexp(dl, -k), dr = std::ldexp(dr, -k);
   delta = std::ldexp(delta, -k), a = std::ldexp(a, -k);
-  // A gap the scaling took below the denormals is a ray's. u: the
-  // breakpoint's height above ly, scaled as the differences are.
+  // A gap the scaling took below the denormals is a ray's. u and v: the
+  // breakpoint's height above ly and above ry, scaled as the differences
+  // are, each without cancellation (v = u - delta, its own root of the
+  // same quadratic): a far site's height beside a near one's would leave
+  // nothing of the difference.
   bool l_ray = dl == 0, r_ray = dr == 0;
-  double u;
-  if (l_ray == r_ray && (l_ray || a == 0))
+  double u, v;
+  if (l_ray == r_ray && (l_ray || a == 0)) {
     u = delta / 2;
-  else if (l_ray)
+    v = -delta / 2;
+  } else if (l_ray) {
     u = 0;
-  else if (r_ray)
+    v = -delta;
+  } else if (r_ray) {
     u = delta;
-  else {
+    v = 0;
+  } else {
     double s = std::sqrt(dl) * std::sqrt(dr) * std::hypot(delta, a);
     u = delta > 0 ? dl * (delta * delta - a * dr) / (delta * dl + s) : (delta * dl - s) / a;
+    v = delta > 0 ? -dr * (delta * delta + a * dl) / (delta * dr + s) : (delta * dr - s) / a;
   }
   // On the wider parabola, whose x changes less with y; t is the height
   // above its site.
   bool on_l = !l_ray && (r_ray || dl >= dr);
-  double fx = on_l ? lx : rx, d = on_l ? dl : dr, t = on_l ? u : u - delta;
+  double fx = on_l ? lx : rx, d = on_l ? dl : dr, t = on_l ? u : v;
   // Between two rays the point lies beyond the range, unless at a site's
   // own height.
   double offset = t == 0 ? d / 2 : d / 2 - t * t / (2 * d);
-  by = std::ldexp(ly + std::ldexp(u, k), quarter);
+  by = std::ldexp(std::fabs(u) <= std::fabs(v) ? ly + std::ldexp(u, k) : ry + std::ldexp(v, k),
+                  quarter);
   bx = std::ldexp(fx + std::ldexp(offset, k), quarter);
 }
 } // namespace
