@@ -8,31 +8,47 @@
 #include "error.h"
 #include "geom.h"
 #include "pool.h"
+#include "tolerances.h"
 
 using alg::edge_pool;
 using alg::edges;
 
 record_pool alg::edge_pool = {sizeof(edge), nullptr, nullptr, nullptr, nullptr, 0, false, nullptr};
 
+namespace {
+// A coordinate of an edge's start beyond the doubles' range (its vertex or
+// its first breakpoint lies there) is replaced by one just outside the
+// square on the same side, as for the level edges that come from beyond
+// the left border: the edge runs on from there, and an edge never inside
+// the square is marked by its ends lying outside it.
+double just_outside(double v) {
+  return v < 0 ? left_of_square : 1 - left_of_square;
+}
+} // namespace
+
 namespace alg {
 void start_edge(const node *lower, const node *upper, double ax, double ay, node *owner) {
   if (lower->x == upper->x) {
-    add_edge(LHORIZ, ax, geom_midpoint(lower->y, upper->y), 0.0, owner);
+    add_edge(LHORIZ, std::isfinite(ax) ? ax : just_outside(ax), geom_midpoint(lower->y, upper->y),
+             0.0, owner);
   } else if (lower->y == upper->y) {
-    add_edge(LVERT, geom_midpoint(lower->x, upper->x), ay, 0.0, owner);
+    add_edge(LVERT, geom_midpoint(lower->x, upper->x), std::isfinite(ay) ? ay : just_outside(ay),
+             0.0, owner);
   } else {
     double a, b, c;
     geom_bisector(lower->x, lower->y, upper->x, upper->y, a, b, c);
-    if (std::isfinite(ax) && std::isfinite(ay)) {
-      add_edge(LSLOPE, ax, ay, c, owner);
-    } else {
-      // A start beyond the doubles' range (sites a few ulps apart in x):
-      // the line keeps the sites' midpoint, the edge its start.
-      add_edge(LSLOPE, a, b, c, owner);
-      edge *e = owner->edge;
-      e->x0 = e->x1 = ax;
-      e->y0 = e->y1 = ay;
+    if (!std::isfinite(ax) || !std::isfinite(ay)) {
+      // The point of the bisector just outside the square on the start's
+      // side: by its x when the start's x lies beyond the range, else by
+      // its y; the sites' midpoint where neither is a double.
+      double x = std::isfinite(ax) ? a + (just_outside(ay) - b) / c : just_outside(ax);
+      double y = std::isfinite(ax) ? just_outside(ay) : b + c * (x - a);
+      if (!std::isfinite(x) || !std::isfinite(y))
+        x = a, y = b;
+      ax = x;
+      ay = y;
     }
+    add_edge(LSLOPE, ax, ay, c, owner);
   }
   keep_sites(owner, lower, upper);
 }

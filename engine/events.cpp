@@ -265,9 +265,13 @@ int do_circ_enc(node *c) {
   double vx = c->x - c->radius, vy = c->y;
   start_edge(l, r, vx, vy, l);
   l->flag = l->x < r->x ? 1 : 0;
+  // The vertex itself, unless start_edge put a stand-in for a vertex
+  // beyond the doubles' range.
   edge *e = l->edge;
-  e->x0 = e->x1 = vx;
-  e->y0 = e->y1 = vy;
+  if (std::isfinite(vx) && std::isfinite(vy)) {
+    e->x0 = e->x1 = vx;
+    e->y0 = e->y1 = vy;
+  }
   c->circmask = static_cast<int8_t>(cancel_events_of(l, r));
   if (r->next && circle_candidate(r, l, c))
     c->circmask |= made_upper;

@@ -176,8 +176,16 @@ void split(node *site, node *u, node *w) {
   front_insert_before(w, p);
   // Where the new site's height meets the split arc: both breakpoints start
   // there and run apart along the bisector.
-  double half = (sweep - u->x) / 2;
-  double ax = u->x + half - (w->y - u->y) * (w->y - u->y) / (4 * half);
+  double half = (sweep - u->x) / 2, dy = w->y - u->y;
+  double drop = dy * dy / (4 * half);
+  if (!std::isfinite(drop)) {
+    // Sites so far apart that dy^2 or the gap overflows, where the drop
+    // itself may not.
+    if (!std::isfinite(half))
+      half = sweep / 2 - u->x / 2;
+    drop = dy * (dy / half) / 4;
+  }
+  double ax = u->x + half - drop;
   start_edge(p, w, ax, w->y, w);
   p->edge = w->edge;
   p->edge->refs++;

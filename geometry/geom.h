@@ -5,7 +5,8 @@
 // Equal, or less than `closeness` (tolerances.h) apart; a value that is not
 // a number is close to nothing.
 bool geom_close(double u, double v);
-// The smaller plus half the difference, which cannot overflow.
+// The smaller plus half the difference, which stays within the values;
+// the sum of their halves for values more than the doubles' range apart.
 double geom_midpoint(double u, double v);
 
 // An axis-parallel box. A side may be infinite: the front's square is open

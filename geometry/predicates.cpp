@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,7 +97,7 @@ int sign(const wide_int &v) {
   return v.sign();
 }
 
-wide_int scaled(double v, int low) {
+wide_int scaled_integer(double v, int low) {
   dyadic d = split(v);
   if (d.m == 0)
     return 0;
@@ -122,7 +123,7 @@ template <class Predicate, class... Doubles>
       fits(Predicate::degree, Predicate::slack, width))
     // Each polynomial is homogeneous: scaling every input by one power of
     // two scales it by a power of two and keeps its sign.
-    return predicate(scaled(in, low)...);
+    return predicate(scaled_integer(in, low)...);
   return predicate(mpq_class(in)...);
 }
 
@@ -209,10 +210,13 @@ struct breakpoint_side_of {
 // |(nx, ny)| / |2 d|.
 template <class T> struct circle_terms { T nx, ny, d; };
 
-template <class T> circle_terms<T> circle_of(T x1, T y1, T x2, T y2, T x3, T y3) {
-  T ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
+template <class T> circle_terms<T> circle_of_offsets(T ax, T ay, T bx, T by) {
   T a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
   return {by * a2 - ay * b2, ax * b2 - bx * a2, ax * by - ay * bx};
+}
+
+template <class T> circle_terms<T> circle_of(T x1, T y1, T x2, T y2, T x3, T y3) {
+  return circle_of_offsets<T>(x2 - x1, y2 - y1, x3 - x1, y3 - y1);
 }
 
 // s against the circle's rightmost point cx + r: with t = s - cx, s lies
@@ -261,82 +265,141 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
 }
 
 namespace {
-// A rational as a double (truncated), or an infinity beyond the doubles'
-// range (mpq_get_d leaves that case to the system).
-double rounded(const mpq_class &q) {
-  long bits = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
-              static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2));
-  if (bits > 1100)
-    return sgn(q) * HUGE_VAL;
-  return q.get_d();
+// A value m 2^e with m in [0.5, 1), or m = 0: offsets of a circle's centre
+// and its rightmost point that may lie beyond the doubles' range, or whose
+// squares would, carried with an exponent of their own.
+struct scaled {
+  double m;
+  int e;
+};
+
+scaled scale(double v, int e) {
+  int shift = 0;
+  double m = std::frexp(v, &shift);
+  return {m, m == 0 ? 0 : e + shift};
 }
 
-// n / m times 2^low, rounded towards zero to a double as `rounded` rounds
-// it; false when the result would not be a normal double, whose rounding
-// `rounded` leaves to GMP.
-bool truncated_quotient(const wide_int &n, const wide_int &m, int low, double &out) {
-  if (n == 0) {
-    out = 0;
-    return true;
-  }
-  wide_int a = abs(n), b = abs(m);
-  // A quotient of 55 or 56 bits: rounding it towards zero to 53 bits rounds
-  // the exact quotient the same way, since both only drop bits below.
-  int shift = 55 - (static_cast<int>(msb(a)) - static_cast<int>(msb(b)));
+// The value as a double, rounded towards zero where it is a denormal (as an
+// exact quotient rounded once stays rounded once); an infinity beyond the
+// range.
+double value_of(scaled v) {
+  if (v.m == 0 || v.e >= -1021)
+    return std::ldexp(v.m, v.e);
+  if (v.e < -1100)
+    return 0;
+  return std::ldexp(std::trunc(std::ldexp(v.m, v.e + 1074)), -1074);
+}
+
+// x + v, rounded; an infinity only when the sum lies beyond the range.
+double plus(double x, scaled v) {
+  if (v.e <= 1000)
+    return x + value_of(v);
+  // Halved, where neither half can overflow unless the sum does.
+  return 2 * (x / 2 + std::ldexp(v.m, v.e - 1));
+}
+
+// |n / m| rounded towards zero to 53 bits, as bits 2^exponent, from the bit
+// lengths of both: a quotient of 55 or 56 bits rounded towards zero to 53
+// rounds the exact quotient the same way, since both only drop bits below.
+template <class Integer, class Length>
+scaled truncated_quotient(const Integer &n, const Integer &m, int low, Length length) {
+  if (n == 0)
+    return {0, 0};
+  Integer a = abs(n), b = abs(m);
+  int shift = 55 - (length(a) - length(b));
   if (shift >= 0)
     a <<= shift;
   else
     b <<= -shift;
-  std::uint64_t bits = static_cast<std::uint64_t>(a / b);
+  Integer q = a / b;
+  std::uint64_t bits = static_cast<std::uint64_t>(q.template convert_to<unsigned long long>());
   int dropped = (64 - __builtin_clzll(bits)) - 53;
   bits >>= dropped;
-  int exponent = dropped - shift + low;
-  if (exponent < -1074 || exponent > 971)
-    return false;
-  double magnitude = std::ldexp(static_cast<double>(bits), exponent);
-  out = (n.sign() < 0) != (m.sign() < 0) ? -magnitude : magnitude;
-  return true;
+  bool negative = (n < 0) != (m < 0);
+  return scale(negative ? -static_cast<double>(bits) : static_cast<double>(bits),
+               dropped - shift + low);
+}
+
+int wide_length(const wide_int &v) {
+  return static_cast<int>(msb(v)) + 1;
+}
+
+// The same for GMP's integers, which convert otherwise.
+scaled truncated_quotient(const mpz_class &n, const mpz_class &m) {
+  if (sgn(n) == 0)
+    return {0, 0};
+  mpz_class a = abs(n), b = abs(m);
+  int shift = 55 - (static_cast<int>(mpz_sizeinbase(a.get_mpz_t(), 2)) -
+                    static_cast<int>(mpz_sizeinbase(b.get_mpz_t(), 2)));
+  if (shift >= 0)
+    a <<= shift;
+  else
+    b <<= -shift;
+  mpz_class q = a / b;
+  std::uint64_t bits = mpz_get_ui(q.get_mpz_t());
+  int dropped = (64 - __builtin_clzll(bits)) - 53;
+  bits >>= dropped;
+  bool negative = (sgn(n) < 0) != (sgn(m) < 0);
+  return scale(negative ? -static_cast<double>(bits) : static_cast<double>(bits), dropped - shift);
 }
 
 enum centre_outcome { centre_found, centre_collinear, centre_too_wide };
 
 // The centre's offset from p1 of the circle through the points `in`, each
 // coordinate the exact quotient rounded once towards zero, in scaled
-// integers; centre_too_wide when they do not hold it, or when a coordinate
-// is no normal double.
-centre_outcome dyadic_centre_offset(const double (&in)[6], double &ux, double &uy) {
+// integers; centre_too_wide when they do not hold it.
+centre_outcome dyadic_centre_offset(const double (&in)[6], scaled &ux, scaled &uy) {
   int low, width;
   // The terms take 3 (width + 1) + 2 bits; the quotient's shifted dividend
   // 55 more than the divisor's 2 (width + 1) + 1.
   if (!common_scale(in, 6, low, width) || !fits(3, 60, width))
     return centre_too_wide;
-  circle_terms<wide_int> q = circle_of(scaled(in[0], low), scaled(in[1], low), scaled(in[2], low),
-                                       scaled(in[3], low), scaled(in[4], low), scaled(in[5], low));
+  circle_terms<wide_int> q =
+      circle_of(scaled_integer(in[0], low), scaled_integer(in[1], low), scaled_integer(in[2], low),
+                scaled_integer(in[3], low), scaled_integer(in[4], low), scaled_integer(in[5], low));
   if (q.d == 0)
     return centre_collinear;
   // nx and ny scale by 2^(3 low), d by 2^(2 low).
   wide_int twice_d = q.d * 2;
-  if (!truncated_quotient(q.nx, twice_d, low, ux) || !truncated_quotient(q.ny, twice_d, low, uy))
-    return centre_too_wide;
+  ux = truncated_quotient(q.nx, twice_d, low, wide_length);
+  uy = truncated_quotient(q.ny, twice_d, low, wide_length);
   return centre_found;
 }
 
-centre_outcome rational_centre_offset(const double (&in)[6], double &ux, double &uy) {
+centre_outcome rational_centre_offset(const double (&in)[6], scaled &ux, scaled &uy) {
   circle_terms<mpq_class> q = circle_of(mpq_class(in[0]), mpq_class(in[1]), mpq_class(in[2]),
                                         mpq_class(in[3]), mpq_class(in[4]), mpq_class(in[5]));
   if (sgn(q.d) == 0)
     return centre_collinear;
   mpq_class twice_d = 2 * q.d;
-  ux = rounded(q.nx / twice_d);
-  uy = rounded(q.ny / twice_d);
+  mpq_class qx = q.nx / twice_d, qy = q.ny / twice_d;
+  ux = truncated_quotient(qx.get_num(), qx.get_den());
+  uy = truncated_quotient(qy.get_num(), qy.get_den());
   return centre_found;
 }
+
+// Offsets of p2 and p3 from p1 at or beyond these magnitudes are scaled by
+// a power of two before the filter squares and cubes them.
+const double small_offsets = 0x1p-200, large_offsets = 0x1p200;
 } // namespace
 
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
                 double &cy, double &r, double &event_x, double &event_error) {
   pred_counts[PRED_CIRCLE].calls++;
-  circle_terms<filtered> f = circle_of(leaf(x1), leaf(y1), leaf(x2), leaf(y2), leaf(x3), leaf(y3));
+  // The offsets from p1, each rounded once; scaling them all by one power
+  // of two keeps every bound below (underflow stays within its constant).
+  double ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
+  double largest =
+      std::max(std::max(std::fabs(ax), std::fabs(ay)), std::max(std::fabs(bx), std::fabs(by)));
+  int e = 0;
+  if (!(largest >= small_offsets && largest <= large_offsets) && std::isfinite(largest) &&
+      largest != 0) {
+    e = std::ilogb(largest);
+    ax = std::ldexp(ax, -e), ay = std::ldexp(ay, -e);
+    bx = std::ldexp(bx, -e), by = std::ldexp(by, -e);
+  }
+  auto offset = [](double v) { return filtered{v, std::fabs(v), 1}; };
+  circle_terms<filtered> f = circle_of_offsets(offset(ax), offset(ay), offset(bx), offset(by));
   // Each term good to 2^-40 of itself (nx of the larger of nx and ny), or
   // computed exactly and rounded once: then ux and uy are good to 2^-39 of
   // the larger of the two, and the rightmost point's offset from p1 below to
@@ -344,13 +407,37 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
   const double enough = 0x1p-40;
   double nx = f.nx.value, ny = f.ny.value, d = f.d.value;
   double larger = std::max(std::fabs(nx), std::fabs(ny));
-  bool accurate = std::isfinite(larger) && error_bound(f.d) <= enough * std::fabs(d) &&
+  bool accurate = std::isfinite(largest) && std::isfinite(larger) &&
+                  error_bound(f.d) <= enough * std::fabs(d) &&
                   error_bound(f.nx) <= enough * larger &&
                   error_bound(f.ny) <= enough * std::fabs(ny);
-  double ux, uy;
+  scaled sx, sy;
   if (accurate) {
-    ux = nx / (2 * d);
-    uy = ny / (2 * d);
+    double ux = nx / (2 * d), uy = ny / (2 * d);
+    if (e == 0 && std::max(std::fabs(ux), std::fabs(uy)) <= 0x1p1000) {
+      // Offsets of ordinary size: nothing below can overflow, and what
+      // underflows stays within the constant of the bound.
+      double radius = std::hypot(ux, uy);
+      // cx + r = x1 + ux + r; for a centre left of p1, ux + r =
+      // uy^2 / (r - ux), without the cancellation of cx + r.
+      double reach = ux >= 0                   ? ux + radius
+                     : std::fabs(uy) < 0x1p500 ? uy * uy / (radius - ux)
+                                               : uy * (uy / (radius - ux));
+      cx = x1 + ux;
+      cy = y1 + uy;
+      r = radius;
+      event_x = x1 + reach;
+      // The offset's error, and the rounding of the final sum.
+      event_error = 0x1p-35 * reach + 0x1p-52 * std::fabs(event_x) + underflow_slack;
+      if (event_x > DBL_MAX) {
+        event_x = DBL_MAX;
+        event_error = 0;
+        r = DBL_MAX - cx;
+      }
+      return 0;
+    }
+    sx = scale(ux, e);
+    sy = scale(uy, e);
   } else {
     pred_counts[PRED_CIRCLE].exact++;
     // The quotients rounded once: their terms alone may lie below the
@@ -358,24 +445,31 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
     // offset does not.
     const double in[6] = {x1, y1, x2, y2, x3, y3};
     centre_outcome outcome =
-        pred_rationals_only ? centre_too_wide : dyadic_centre_offset(in, ux, uy);
+        pred_rationals_only ? centre_too_wide : dyadic_centre_offset(in, sx, sy);
     if (outcome == centre_too_wide)
-      outcome = rational_centre_offset(in, ux, uy);
+      outcome = rational_centre_offset(in, sx, sy);
     if (outcome == centre_collinear)
       return -1;
   }
-  double radius = std::hypot(ux, uy);
-  // cx + r = x1 + ux + r; for a centre left of p1, ux + r = uy^2 / (r - ux),
-  // which stays finite (near 0) for a centre beyond the doubles' range. A
-  // rightmost point beyond that range is never reached: no event.
-  double reach = ux >= 0 ? ux + radius : uy * uy / (radius - ux);
-  if (!std::isfinite(reach))
-    return -1;
-  cx = x1 + ux;
-  cy = y1 + uy;
-  r = radius;
-  event_x = x1 + reach;
-  // The offset's error, and the rounding of the final sum.
-  event_error = 0x1p-35 * std::fabs(reach) + 0x1p-52 * std::fabs(event_x) + underflow_slack;
+  // The same with the exponents apart, for offsets whose squares or sums
+  // would leave the range, or that lie beyond it themselves.
+  int top = sx.m == 0 ? sy.e : sy.m == 0 ? sx.e : std::max(sx.e, sy.e);
+  double mx = std::ldexp(sx.m, sx.e - top), my = std::ldexp(sy.m, sy.e - top);
+  double radius = std::hypot(mx, my);
+  // For a centre left of p1, uy^2 / (r - ux) with uy's own exponent, so
+  // that a small uy beside a large ux keeps its bits.
+  scaled reach =
+      sx.m >= 0 ? scale(mx + radius, top) : scale(sy.m * (sy.m / (radius - mx)), 2 * sy.e - top);
+  cx = plus(x1, sx);
+  cy = plus(y1, sy);
+  r = std::ldexp(radius, top);
+  event_x = plus(x1, reach);
+  event_error =
+      std::ldexp(0x1p-35 * reach.m, reach.e) + 0x1p-52 * std::fabs(event_x) + underflow_slack;
+  if (event_x > DBL_MAX) {
+    event_x = DBL_MAX;
+    event_error = 0;
+    r = DBL_MAX - cx;
+  }
   return 0;
 }

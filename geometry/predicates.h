@@ -24,9 +24,15 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
 // rightmost point, with `event_error` a bound on how far that x can lie from
 // the exact one (2^-35 of the point's offset from x1, plus the rounding of
 // adding it to x1: the terms are computed exactly whenever rounding could
-// cost more). The rightmost point is found
-// without the cancellation of cx + r when the centre lies far left. Returns
-// -1, storing nothing, for collinear points.
+// cost more). The rightmost point is found without the cancellation of
+// cx + r when the centre lies far left, and for any finite inputs: offsets
+// whose squares would leave the doubles' range are carried with exponents
+// of their own, so a centre beyond the range is an infinity while the
+// rightmost point may still be an ordinary double. A rightmost point beyond
+// the range comes at the last position a sweep can take: event_x is
+// DBL_MAX, event_error 0 (the exact x lies there or beyond), and r is
+// DBL_MAX - cx, so that event_x - r is still the centre's x. Returns -1,
+// storing nothing, for collinear points.
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
                 double &cy, double &r, double &event_x, double &event_error);
 
