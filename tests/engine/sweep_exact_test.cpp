@@ -234,10 +234,11 @@ TEST_F(SweepExact, ArcBetweenSitesADenormalApartVanishes) {
         last = side;
       }
     }
-    // Edges that start beyond the doubles' range start at an infinity.
+    // Edges that start beyond the doubles' range start just outside the
+    // square instead.
     for (const edge *e = alg_get_edges(); e; e = e->next)
       for (double v : {e->x0, e->y0, e->x1, e->y1, e->a, e->b})
-        EXPECT_FALSE(std::isnan(v)) << "sweep " << position << ": an edge end is not a number";
+        EXPECT_TRUE(std::isfinite(v)) << "sweep " << position << ": an edge end is not finite";
   }
   alg_reset();
 }
