@@ -28,8 +28,10 @@ protected:
         FAIL() << "cannot run the browser tests: " << missing;
       GTEST_SKIP() << "SKIPPED LOUDLY: cannot run the browser tests: " << missing;
     }
-    // A short grace period, so that a closed page's session ends within the test.
-    const std::string why = site.start(VIEWER_PATH, WEB_CONF, limits + "grace=4\n");
+    // A grace period short enough for a closed page's session to end
+    // within the test, and long enough for the page to come on a busy
+    // machine: the X server counts it from its own start.
+    const std::string why = site.start(VIEWER_PATH, WEB_CONF, limits + "grace=8\n");
     if (!why.empty() && in_ci())
       FAIL() << "cannot set up the site: " << why;
     if (!why.empty())
