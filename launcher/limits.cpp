@@ -19,10 +19,8 @@
 
 std::string state_dir_used;
 
-namespace {
+namespace {} // namespace
 
-// The 22nd field of /proc/<pid>/stat: when the process started, in clock
-// ticks since boot; empty when there is no such live process.
 std::string start_time(pid_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
@@ -47,6 +45,8 @@ std::string start_time(pid_t pid) {
     return "";
   return std::string(field, strcspn(field, " "));
 }
+
+namespace {
 
 // A directory that belongs to this user alone, made when it is missing:
 // anything else there (another user's directory, a link) could let another

@@ -39,25 +39,43 @@ const long duration_scale[] = {1, 60, 3600};
 const char size_units[] = "KMG";
 const long size_scale[] = {1L << 10, 1L << 20, 1L << 30};
 
-enum Kind { COUNT, SECONDS, BYTES, PATH };
+enum Kind { COUNT, SECONDS, BYTES, PATH, URL_PATH, PORT };
 
 struct Setting {
   const char *name;
-  long Settings::*number; // null for the state directory
+  long Settings::*number;      // null for a text
+  std::string Settings::*text; // null for a number
   Kind kind;
   long least;       // the smallest value that makes sense
   const char *what; // what the value must be, for the message
 };
 
 const Setting table[] = {
-    {"max_viewers", &Settings::max_viewers, COUNT, 0, "a count"},
-    {"max_per_address", &Settings::max_per_address, COUNT, 0, "a count"},
-    {"state_dir", nullptr, PATH, 0, "an absolute path"},
-    {"memory_limit", &Settings::memory_limit, BYTES, 0, "a number of bytes (K, M or G may follow)"},
-    {"display_timeout", &Settings::display_timeout, SECONDS, 1,
+    {"max_viewers", &Settings::max_viewers, nullptr, COUNT, 0, "a count"},
+    {"max_per_address", &Settings::max_per_address, nullptr, COUNT, 0, "a count"},
+    {"state_dir", nullptr, &Settings::state_dir, PATH, 0, "an absolute path"},
+    {"memory_limit", &Settings::memory_limit, nullptr, BYTES, 0,
+     "a number of bytes (K, M or G may follow)"},
+    {"display_timeout", &Settings::display_timeout, nullptr, SECONDS, 1,
      "a number of seconds, at least 1 (m or h may follow)"},
-    {"lifetime", &Settings::lifetime, SECONDS, 0, "a number of seconds (m or h may follow)"},
+    {"lifetime", &Settings::lifetime, nullptr, SECONDS, 0,
+     "a number of seconds (m or h may follow)"},
+    {"grace", &Settings::grace, nullptr, SECONDS, 1,
+     "a number of seconds, at least 1 (m or h may follow)"},
+    {"bridge_port", &Settings::bridge_port, nullptr, PORT, 1, "a port number from 1 to 65535"},
+    {"novnc_url", nullptr, &Settings::novnc_url, URL_PATH, 0,
+     "a path starting with \"/\" (letters, digits and /._~- only)"},
+    {"bridge_url", nullptr, &Settings::bridge_url, URL_PATH, 0,
+     "a path starting with \"/\" (letters, digits and /._~- only)"},
 };
+
+// The page quotes the URL paths inside HTML and JavaScript strings: only
+// characters that need no quoting there.
+bool plain_url_path(const std::string &value) {
+  return !value.empty() && value[0] == '/' &&
+         value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                 "0123456789/._~-") == std::string::npos;
+}
 
 } // namespace
 
@@ -68,6 +86,10 @@ bool take_setting(const std::string &name, const std::string &value, const char 
     long got = 0;
     if (s.kind == PATH)
       got = !value.empty() && value[0] == '/' ? 0 : -1;
+    else if (s.kind == URL_PATH)
+      got = plain_url_path(value) ? 0 : -1;
+    else if (s.kind == PORT)
+      got = amount(value, "", nullptr) > 65535 ? -1 : amount(value, "", nullptr);
     else if (s.kind == BYTES)
       got = amount(value, size_units, size_scale);
     else if (s.kind == SECONDS)
@@ -76,8 +98,8 @@ bool take_setting(const std::string &name, const std::string &value, const char 
       got = amount(value, "", nullptr);
     if (got < s.least)
       fail("%s: %s \"%s\" is not %s", where, s.name, shown(value.c_str()).c_str(), s.what);
-    if (s.kind == PATH)
-      settings.state_dir = value;
+    if (s.text != nullptr)
+      settings.*s.text = value;
     else
       settings.*s.number = got;
     return true;

@@ -3,6 +3,7 @@
 // that its window is up, and reports. A program that does not come up in
 // time is ended: nothing is left behind for a request that failed.
 #include "webspawn.h"
+#include "browser.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,15 @@ int webspawn_main(int argc, char **argv) {
     split_arg(argv[1]);
   else
     take_args(argc - 1, argv + 1);
+  if (strcmp(pieces[0], BROWSER_PIECE) == 0) {
+    if (piece_count == 1)
+      fail("the request names no program to show in the browser");
+    // The rest is a request as for a remote display.
+    for (int i = 0; i < piece_count; ++i)
+      pieces[i] = pieces[i + 1];
+    --piece_count;
+    return browser_main();
+  }
   allow_program(getenv("WEBSPAWN_ALLOW"), own_directory().c_str());
   refuse_display_choice();
   settings_from_environment();

@@ -39,6 +39,13 @@ struct Settings {
   long memory_limit = 1L << 30; // bytes of address space per program; 0: none
   long display_timeout = 10;    // seconds the program may take to reach the display
   long lifetime = 12 * 3600;    // seconds a program may run in all; 0: no cap
+  // Browser sessions: how long one may stay without a connected page, the
+  // loopback port of the WebSocket bridge, and the paths under which the
+  // web server serves noVNC and forwards to the bridge.
+  long grace = 300;
+  long bridge_port = 6080;
+  std::string novnc_url = "/novnc";
+  std::string bridge_url = "/webspawn/bridge";
 };
 extern Settings settings;
 
@@ -48,6 +55,11 @@ extern Settings settings;
 bool take_setting(const std::string &name, const std::string &value, const char *where);
 // Applies the environment's WEBSPAWN_<NAME> settings over the list's.
 void settings_from_environment();
+
+// The 22nd field of /proc/<pid>/stat: when the process started, in clock
+// ticks since boot; empty when there is no such live process. A process id
+// with its start time names one process for good.
+std::string start_time(pid_t pid);
 
 // Set to 1 by proc_died when a child has ended; the wait clears it again when
 // the child that ended was not the program.

@@ -26,7 +26,12 @@ run_packages=(
 # see the viewer; apache2 and iproute2 to run the launcher under a real web
 # server in a network of its own; dpkg-dev and file to build the Debian
 # package (CPack finds its run-time dependencies with both), and
-# desktop-file-utils, man-db and groff to check what it installs.
+# desktop-file-utils, man-db and groff to check what it installs. The
+# launcher's browser mode, end to end: tigervnc-standalone-server (Xvnc, the
+# session's X server with its VNC front), websockify (the WebSocket bridge
+# the page connects through), novnc (the page's VNC client, served by
+# Apache) and chromium (the visitor's browser, headless, driven over its
+# DevTools pipe); Apache's mod_proxy_wstunnel comes with apache2.
 test_packages=(
   libgtest-dev libbenchmark-dev
   libboost-dev libcgal-dev
@@ -34,6 +39,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xdotool x11-apps
   apache2 iproute2
+  tigervnc-standalone-server websockify novnc chromium
   dpkg-dev file desktop-file-utils man-db groff-base
 )
 

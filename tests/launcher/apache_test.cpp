@@ -4,6 +4,7 @@
 // request starts the viewer on the requester's display; the viewer outlives
 // the request and a restart and a stop of the server; what the request must
 // not choose is refused through the same path.
+#include "apache_server.h"
 #include "launch.h"
 #include "text.h"
 
@@ -41,100 +42,6 @@ struct Server {
 void PrintTo(const Server &server, std::ostream *out) {
   *out << "mod_" << server.cgi_module << " with mod_" << server.mpm;
 }
-
-bool in_ci() {
-  const char *ci = getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
-// Runs a program to its end; its exit status, or -1.
-int run(const std::vector<std::string> &args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    ;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// One HTTP exchange with the server on port 80 of the loopback address.
-class Request {
-public:
-  // From the loopback address, or from source (an IPv4 address) when given.
-  Request(int family, const std::string &path, const char *source = nullptr) {
-    sock = socket(family, SOCK_STREAM, 0);
-    if (source != nullptr) {
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      inet_pton(AF_INET, source, &from.sin_addr);
-      if (bind(sock, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
-        close(sock);
-        sock = -1;
-        return;
-      }
-    }
-    sockaddr_storage address{};
-    socklen_t size;
-    if (family == AF_INET6) {
-      auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
-      in6->sin6_family = AF_INET6;
-      in6->sin6_port = htons(80);
-      in6->sin6_addr = in6addr_loopback;
-      size = sizeof *in6;
-    } else {
-      auto *in = reinterpret_cast<sockaddr_in *>(&address);
-      in->sin_family = AF_INET;
-      in->sin_port = htons(80);
-      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      size = sizeof *in;
-    }
-    if (connect(sock, reinterpret_cast<sockaddr *>(&address), size) != 0) {
-      close(sock);
-      sock = -1;
-      return;
-    }
-    std::string text = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    if (send(sock, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
-      close(sock);
-      sock = -1;
-    }
-  }
-  ~Request() {
-    if (sock >= 0)
-      close(sock);
-  }
-  bool sent() const { return sock >= 0; }
-
-  // The status code of the answer (0 when there is none) and its body.
-  int answer(std::string &body) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while (sock >= 0 &&
-           ((got = recv(sock, buffer, sizeof buffer, 0)) > 0 || (got < 0 && errno == EINTR)))
-      if (got > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    size_t blank = text.find("\r\n\r\n");
-    body = blank == std::string::npos ? "" : text.substr(blank + 4);
-    return text.compare(0, 5, "HTTP/") == 0 && text.find(' ') != std::string::npos
-               ? atoi(text.c_str() + text.find(' ') + 1)
-               : 0;
-  }
-  int answer() {
-    std::string body;
-    return answer(body);
-  }
-
-private:
-  int sock = -1;
-};
 
 class ApacheEndToEnd : public ::testing::TestWithParam<Server> {
 protected:
@@ -260,16 +167,6 @@ protected:
          ++at)
       ++count;
     return count;
-  }
-
-  // Waits, within a bound that only a broken server reaches, until pred holds.
-  template <class Pred> bool eventually(Pred pred) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (pred())
-        return true;
-      usleep(50000);
-    }
-    return pred();
   }
 
   void start_server() {
