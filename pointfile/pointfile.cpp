@@ -25,6 +25,8 @@ constexpr int reported_lines = 5;
 const char header[] = "#\n#\tquorel pointset (generated)\n#\n";
 const char byte_order_mark[] = "\xEF\xBB\xBF";
 
+const char line_cap[] = "more lines than a file may have here";
+
 // How many bytes go by between two looks at the clock.
 constexpr long long clock_every = 1 << 16;
 
@@ -318,7 +320,7 @@ int pointfile_read_fd(int fd, const char *name, const pointfile_sink &sink,
       if (c == EOF)
         break;
       ungetc(c, f);
-      stopped = "more lines than a file may have here";
+      stopped = line_cap;
       break;
     }
     const bool new_line = ends_line;
@@ -357,7 +359,9 @@ int pointfile_read_fd(int fd, const char *name, const pointfile_sink &sink,
   const bool failed = ferror(f);
   fclose(f);
   if (stopped != nullptr) {
-    error_set("%s: stopped at line %d: %s; %d %s read before it", name, line, stopped, report.sites,
+    // The line cap stops between lines; the others inside the line begun.
+    error_set("%s: stopped %s line %d: %s; %d %s read before", name,
+              stopped == line_cap ? "after" : "in", line, stopped, report.sites,
               report.sites == 1 ? "site was" : "sites were");
     return -1;
   }
