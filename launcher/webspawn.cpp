@@ -26,7 +26,7 @@ static sigset_t open_mask; // the signal mask from before SIGCHLD was held back
 static int ready_pipe[2] = {-1, -1};
 // The environment entries the program gets besides DISPLAY, made before the
 // fork: the child only puts them in place.
-static std::string ready_entry, display_timeout_entry, lifetime_entry;
+static std::string ready_entry, display_timeout_entry, lifetime_entry, file_dir_entry;
 
 void proc_died(int) {
   dead = 1;
@@ -105,8 +105,9 @@ static bool limit_memory() {
   int in = open("/dev/null", O_RDONLY);
   if (setsid() < 0 || in < 0 || putenv(display) != 0 || putenv(ready_entry.data()) != 0 ||
       putenv(display_timeout_entry.data()) != 0 || putenv(lifetime_entry.data()) != 0 ||
-      dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0 ||
-      !place_ready_pipe() || !limit_memory()) {
+      putenv(file_dir_entry.data()) != 0 || dup2(in, STDIN_FILENO) < 0 ||
+      dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0 || !place_ready_pipe() ||
+      !limit_memory()) {
     // Raw: the parent escapes whatever the capture file holds.
     dprintf(out, "webspawn: cannot prepare %s: %s\n", pieces[0], strerror(errno));
     _exit(1);
@@ -123,6 +124,7 @@ static void prepare_child() {
   ready_entry = std::string(READY_FD_VARIABLE) + "=" + std::to_string(READY_FD);
   display_timeout_entry = "QUOREL_DISPLAY_TIMEOUT=" + std::to_string(settings.display_timeout);
   lifetime_entry = "QUOREL_LIFETIME_LIMIT=" + std::to_string(settings.lifetime);
+  file_dir_entry = "QUOREL_FILE_DIR=" + visitor_file_dir();
 }
 
 static pid_t start_child() {

@@ -163,6 +163,12 @@ void record_program(int lock, pid_t pid);
 // The state directory in use (after admit_program).
 extern std::string state_dir_used;
 
+// The visitor's own directory for the program's files, "files/<visitor>"
+// under the state directory, made (mode 0700) when missing; the program
+// learns it from QUOREL_FILE_DIR. Ends the program with status 1 when it
+// cannot be made or is not this user's own.
+std::string visitor_file_dir();
+
 // How long the wait for the program's window still has at `now`, when it
 // began at the second `start` and lasts `ticks` ticks of the wall clock's
 // seconds: false when it is over, else true with `left` set to the time up

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,21 +64,64 @@ void sync_directory(const std::string &dir) {
   }
 }
 
-// An open file reached through /proc (a descriptor's link, as for a
-// memfd) has no name in any directory to put a temporary file beside; it
-// can only be written in place.
+// The old file is overwritten where it is: an open file reached through
+// /proc (a descriptor's link, as for a memfd) has no name in any directory
+// to put a temporary file beside, and a renamed file would not keep another
+// user's ownership. The new text waits in an unnamed temporary file until
+// it is complete and the space for it is reserved.
 replace_result begin_in_place(const char *name, file_replacement &r) {
-  int fd = open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
+  r.target_fd = open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (r.target_fd < 0)
     return failure(r, replace_result::cannot_open);
-  r.out = fdopen(fd, "w");
+  struct stat st;
+  if (fstat(r.target_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.error = errno;
+    close(r.target_fd);
+    r.target_fd = -1;
+    return replace_result::not_regular;
+  }
+  r.out = tmpfile();
   if (!r.out) {
     failure(r, replace_result::cannot_open);
-    close(fd);
+    close(r.target_fd);
+    r.target_fd = -1;
     return replace_result::cannot_open;
   }
   r.in_place = true;
   return replace_result::done;
+}
+
+// Copies the finished text over the old file. Only once its whole size is
+// reserved is the old text touched, so a full disk or a size limit leaves it
+// as it was; a file system that cannot reserve space is written all the same.
+bool copy_in_place(file_replacement &r) {
+  const int from = fileno(r.out);
+  const off_t size = lseek(from, 0, SEEK_END);
+  if (size < 0)
+    return false;
+  if (size > 0) {
+    const int reserved = posix_fallocate(r.target_fd, 0, size);
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
+      errno = reserved;
+      return false;
+    }
+  }
+  char buffer[1 << 16];
+  for (off_t at = 0; at < size;) {
+    const ssize_t got = pread(from, buffer, sizeof buffer, at);
+    if (got <= 0)
+      return false;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = pwrite(r.target_fd, buffer + done, (size_t)(got - done), at + done);
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0)
+        return false;
+      done += put;
+    }
+    at += got;
+  }
+  return ftruncate(r.target_fd, size) == 0 && fsync(r.target_fd) == 0;
 }
 
 } // namespace
@@ -103,11 +147,23 @@ replace_result replace_begin(const char *name, file_replacement &r) {
   r.mode = exists ? file.st_mode & 07777 : new_file_mode();
   r.temp = directory_of(r.target) + "/.quorel-save-XXXXXX";
   int fd = mkostemp(&r.temp[0], O_CLOEXEC);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A writable file in a directory that takes no new one.
+    r.temp.clear();
+    return begin_in_place(name, r);
+  }
   if (fd < 0)
     return failure(r, replace_result::cannot_open);
-  if (exists && fchown(fd, file.st_uid, file.st_gid) != 0) {
-    // Only the owner's own groups are open to a user; the file then
-    // belongs to whoever saved it, as a new file would.
+  // Only the owner's own groups are open to a user: a file renamed in
+  // would belong to whoever saved it, and its owner might lose it.
+  struct stat made;
+  if (exists && fstat(fd, &made) == 0 &&
+      (made.st_uid != file.st_uid || made.st_gid != file.st_gid) &&
+      fchown(fd, file.st_uid, file.st_gid) != 0) {
+    close(fd);
+    unlink(r.temp.c_str());
+    r.temp.clear();
+    return begin_in_place(name, r);
   }
   r.out = fdopen(fd, "w");
   if (!r.out) {
@@ -123,8 +179,18 @@ replace_result replace_commit(file_replacement &r) {
   // A write that failed earlier may have left no errno behind.
   errno = 0;
   bool failed = fflush(r.out) != 0 || ferror(r.out);
+  if (r.in_place) {
+    failed = failed || !copy_in_place(r);
+    if (failed)
+      r.error = errno != 0 ? errno : EIO;
+    fclose(r.out);
+    r.out = nullptr;
+    close(r.target_fd);
+    r.target_fd = -1;
+    return failed ? replace_result::cannot_write : replace_result::done;
+  }
   int fd = fileno(r.out);
-  failed = failed || (!r.in_place && fchmod(fd, r.mode) != 0) || fsync(fd) != 0;
+  failed = failed || fchmod(fd, r.mode) != 0 || fsync(fd) != 0;
   if (failed)
     r.error = errno != 0 ? errno : EIO;
   if (fclose(r.out) != 0 && !failed) {
@@ -132,8 +198,6 @@ replace_result replace_commit(file_replacement &r) {
     r.error = errno;
   }
   r.out = nullptr;
-  if (r.in_place)
-    return failed ? replace_result::cannot_write : replace_result::done;
   if (!failed && rename(r.temp.c_str(), r.target.c_str()) != 0) {
     failed = true;
     r.error = errno;
@@ -151,6 +215,10 @@ void replace_abandon(file_replacement &r) {
     return;
   fclose(r.out);
   r.out = nullptr;
-  if (!r.in_place)
+  if (r.in_place) {
+    close(r.target_fd);
+    r.target_fd = -1;
+  } else {
     unlink(r.temp.c_str());
+  }
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,41 @@ constexpr int line_size = 128;
 constexpr int reported_lines = 5;
 const char header[] = "#\n#\tquorel pointset (generated)\n#\n";
 const char byte_order_mark[] = "\xEF\xBB\xBF";
+
+const char line_cap[] = "more lines than a file may have here";
+
+// How many bytes go by between two looks at the clock.
+constexpr long long clock_every = 1 << 16;
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+// UTF-16 text, known by its byte-order mark or, without one, by its first
+// characters each being one ASCII byte and one NUL: read as bytes it would
+// give no site at all, and say nothing of why. Null when the file is not.
+const char *utf16_encoding(int fd) {
+  unsigned char head[64];
+  const ssize_t got = pread(fd, head, sizeof head, 0);
+  if (got < 2)
+    return nullptr;
+  if (head[0] == 0xFF && head[1] == 0xFE)
+    return "UTF-16LE";
+  if (head[0] == 0xFE && head[1] == 0xFF)
+    return "UTF-16BE";
+  const ssize_t pairs = got / 2;
+  if (pairs < 2)
+    return nullptr;
+  bool little = true, big = true;
+  for (ssize_t i = 0; i < pairs; i++) {
+    const unsigned char a = head[2 * i], b = head[2 * i + 1];
+    little = little && a != 0 && b == 0;
+    big = big && a == 0 && b != 0;
+  }
+  return little ? "UTF-16LE" : big ? "UTF-16BE" : nullptr;
+}
 
 bool in_unit(double v) {
   return v >= 0.0 && v <= 1.0;
@@ -39,18 +75,50 @@ bool at_line_end(const char *p) {
   return *p == '\0' || strcmp(p, "\n") == 0 || strcmp(p, "\r\n") == 0 || strcmp(p, "\r") == 0;
 }
 
-// Reads up to line_size - 1 characters, up to and including a newline, like
-// fgets, but tells whether the piece ended its line even when it holds a
-// NUL byte. Returns false at the end of the file.
-bool read_piece(FILE *f, char (&piece)[line_size], bool &ends_line) {
+// The file as a stream of pieces: never more of it in memory than one
+// piece, whatever its size.
+struct stream {
+  FILE *f;
+  long long bytes = 0; // read so far
+  int cr_line_ends = 0;
+  long nul_bytes = 0;
+};
+
+// Reads up to line_size - 1 characters, up to and including a line end,
+// like fgets, but tells whether the piece ended its line and whether it
+// holds a NUL byte. A carriage return not followed by a newline ends its
+// line too (files from old Macintosh systems). Returns false at the end of
+// the file.
+bool read_piece(stream &in, char (&piece)[line_size], bool &ends_line, bool &has_nul) {
   int n = 0, c = 0;
-  while (n < line_size - 1 && (c = getc(f)) != EOF) {
+  has_nul = false;
+  ends_line = false;
+  while (n < line_size - 1 && (c = getc(in.f)) != EOF) {
+    in.bytes++;
     piece[n++] = (char)c;
-    if (c == '\n')
+    if (c == '\0') {
+      has_nul = true;
+      in.nul_bytes++;
+    }
+    if (c == '\n') {
+      ends_line = true;
       break;
+    }
+    if (c == '\r') {
+      // A CRLF's newline is taken but not kept: the piece may be full.
+      const int next = getc(in.f);
+      if (next == '\n') {
+        in.bytes++;
+      } else {
+        if (next != EOF)
+          ungetc(next, in.f);
+        in.cr_line_ends++;
+      }
+      ends_line = true;
+      break;
+    }
   }
   piece[n] = '\0';
-  ends_line = n > 0 && piece[n - 1] == '\n';
   return n > 0;
 }
 
@@ -119,7 +187,6 @@ struct pending_lines {
   std::vector<size_t> site_line; // each site's place in `lines`
   std::vector<pending_line> lines;
   size_t done = 0; // lines accounted for
-  int waiting = 0; // skipped lines among them not yet accounted for
 };
 
 void account_up_to(pending_lines &pending, size_t end) {
@@ -153,22 +220,30 @@ void flush(pending_lines &pending) {
   pending.site_line.clear();
   pending.lines.clear();
   pending.done = 0;
-  pending.waiting = 0;
 }
 
 // A skipped line that is reported goes out at once, after everything
 // before it; one that is only counted waits with the sites.
+// Nothing is reported once that many lines have been, so such a line is
+// only counted, and never kept: a damaged file of millions of lines costs
+// no memory.
 void skip_line(pending_lines &pending, int line, const char *why) {
-  if (pending.skipped.report.skipped + pending.waiting >= reported_lines) {
-    pending.lines.push_back({line, why});
-    pending.waiting++;
+  skipped_lines &s = pending.skipped;
+  if (s.report.skipped >= reported_lines) {
+    if (line != s.last) {
+      s.last = line;
+      s.report.skipped++;
+    }
     return;
   }
   flush(pending);
   skip(pending.skipped, line, why);
 }
 
-void read_line(const char *p, int line, pending_lines &pending) {
+void read_line(const char *p, bool has_nul, int line, pending_lines &pending) {
+  // sscanf would stop at the NUL and see a shorter line, or none.
+  if (has_nul)
+    return skip_line(pending, line, "holds a NUL byte");
   p = skip_blanks(p);
   if (at_line_end(p) || *p == '#')
     return;
@@ -189,19 +264,38 @@ void read_line(const char *p, int line, pending_lines &pending) {
 
 } // namespace
 
-int pointfile_read(const char *name, const pointfile_sink &sink, pointfile_report &report) {
-  report = pointfile_report{0, 0, 0, ""};
+int pointfile_read(const char *name, const pointfile_sink &sink, pointfile_report &report,
+                   const pointfile_limits &limits) {
   // Without O_NONBLOCK the open of a FIFO waits for a writer; a device such
   // as /dev/zero never ends. Only a regular file is read.
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    report = pointfile_report{0, 0, 0, "", 0, 0};
     error_set("%s: cannot open file", name);
     return -1;
   }
+  return pointfile_read_fd(fd, name, sink, report, limits);
+}
+
+int pointfile_read_fd(int fd, const char *name, const pointfile_sink &sink,
+                      pointfile_report &report, const pointfile_limits &limits) {
+  report = pointfile_report{0, 0, 0, "", 0, 0};
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     error_set("%s: not a regular file", name);
+    return -1;
+  }
+  // /proc/self/pagemap and its like count as regular files of any size.
+  if ((long long)st.st_size > limits.bytes) {
+    close(fd);
+    error_set("%s: %lld bytes, more than the %lld bytes a file may have here", name,
+              (long long)st.st_size, limits.bytes);
+    return -1;
+  }
+  if (const char *encoding = utf16_encoding(fd)) {
+    close(fd);
+    error_set("%s: the file is %s text; only ASCII or UTF-8 is read", name, encoding);
     return -1;
   }
   FILE *f = fdopen(fd, "r");
@@ -212,20 +306,65 @@ int pointfile_read(const char *name, const pointfile_sink &sink, pointfile_repor
   }
   skipped_lines skipped{name, report};
   pending_lines pending{skipped, sink, {}, {}, {}};
+  stream in{f};
+  const double deadline = now_seconds() + limits.seconds;
+  long long next_look = clock_every;
+  const char *stopped = nullptr;
   char piece[line_size];
-  bool ends_line = false, first = true;
-  for (int line = 1; read_piece(f, piece, ends_line); line += ends_line) {
+  bool ends_line = true, has_nul = false, first = true;
+  int line = 0;
+  for (;;) {
+    if (ends_line && line >= limits.lines) {
+      // Only a line beyond the cap stops the read, not the end of the file.
+      const int c = getc(f);
+      if (c == EOF)
+        break;
+      ungetc(c, f);
+      stopped = line_cap;
+      break;
+    }
+    const bool new_line = ends_line;
+    line += new_line;
+    if (!read_piece(in, piece, ends_line, has_nul)) {
+      line -= new_line;
+      break;
+    }
+    if (in.bytes > limits.bytes) {
+      stopped = "more bytes than a file may have here";
+      break;
+    }
+    if (in.bytes >= next_look) {
+      next_look = in.bytes + clock_every;
+      if (now_seconds() > deadline) {
+        stopped = "reading took too long";
+        break;
+      }
+    }
     // Editors on some systems start a UTF-8 text with a byte-order mark.
     const char *p = piece;
     if (first && strncmp(p, byte_order_mark, 3) == 0)
       p += 3;
     first = false;
-    read_line(p, line, pending);
+    read_line(p, has_nul, line, pending);
   }
   flush(pending);
   report_the_rest(skipped);
+  report.cr_line_ends = in.cr_line_ends;
+  report.nul_bytes = in.nul_bytes;
+  if (in.cr_line_ends > 0) {
+    error_set("%s: %d %s ended by a carriage return alone, read as line ends", name,
+              in.cr_line_ends, in.cr_line_ends == 1 ? "line" : "lines");
+    error_clear();
+  }
   const bool failed = ferror(f);
   fclose(f);
+  if (stopped != nullptr) {
+    // The line cap stops between lines; the others inside the line begun.
+    error_set("%s: stopped %s line %d: %s; %d %s read before", name,
+              stopped == line_cap ? "after" : "in", line, stopped, report.sites,
+              report.sites == 1 ? "site was" : "sites were");
+    return -1;
+  }
   if (failed) {
     error_set("%s: cannot read file", name);
     return -1;
@@ -233,9 +372,12 @@ int pointfile_read(const char *name, const pointfile_sink &sink, pointfile_repor
   return 0;
 }
 
-int pointfile_write(const char *name, const double *xy, size_t count) {
+int pointfile_write(const char *name, const double *xy, size_t count, const char *shown) {
   file_replacement r;
-  switch (replace_begin(name, r)) {
+  const replace_result opened = replace_begin(name, r);
+  if (shown != nullptr)
+    name = shown;
+  switch (opened) {
   case replace_result::done:
     break;
   case replace_result::not_regular:

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "confine.h"
 #include "error.h"
 #include "io.h"
 #include "quorel_state.h"
@@ -88,6 +89,41 @@ void close_by_wm(Widget shell, Widget button) {
   XtAddEventHandler(shell, NoEventMask, True, wm_close, button);
 }
 
+// The caps of a Load, as resources. A viewer started for a web server's
+// visitor takes its resources partly from the visitor's own X server, so
+// there they may only lower the caps, never raise them.
+struct load_values {
+  int byte_limit;
+  int line_limit;
+};
+XtResource load_table[] = {
+    {const_cast<char *>("loadByteLimit"), const_cast<char *>("LoadByteLimit"),
+     const_cast<char *>(XtRInt), sizeof(int), XtOffsetOf(load_values, byte_limit),
+     const_cast<char *>(XtRString), const_cast<char *>("67108864")},
+    {const_cast<char *>("loadLineLimit"), const_cast<char *>("LoadLineLimit"),
+     const_cast<char *>(XtRInt), sizeof(int), XtOffsetOf(load_values, line_limit),
+     const_cast<char *>(XtRString), const_cast<char *>("4000000")},
+};
+
+void take_load_limits() {
+  static bool taken = false;
+  if (taken)
+    return;
+  taken = true;
+  load_values v{};
+  XtGetApplicationResources(top_widget, &v, load_table, XtNumber(load_table), nullptr, 0);
+  const pointfile_limits defaults;
+  const bool confined = confine_directory() != nullptr;
+  if (v.byte_limit > 0 && (!confined || v.byte_limit < defaults.bytes))
+    io_read_limits.bytes = v.byte_limit;
+  if (v.line_limit > 0 && (!confined || v.line_limit < defaults.lines))
+    io_read_limits.lines = v.line_limit;
+}
+
+std::string counted(long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace
 
 void SetupDialog(Widget, XtPointer client_data, XtPointer) {
@@ -125,6 +161,7 @@ void DoCancel(Widget, XEvent *, String *, Cardinal *) {
 // one also written to standard error.
 void DoLoad(Widget, XtPointer, XtPointer) {
   const char *name = XawDialogGetValueString(input_dialog);
+  take_load_limits();
   drag_cancel();
   history_begin();
   int result = io_read_points(name);
@@ -140,6 +177,11 @@ void DoLoad(Widget, XtPointer, XtPointer) {
           "; " + std::to_string(io_last_read.skipped) +
           (io_last_read.skipped == 1 ? " line skipped (line " : " lines skipped (first: line ") +
           std::to_string(io_last_read.first_skipped) + ", " + io_last_read.first_why + ")";
+    if (io_last_read.cr_line_ends > 0)
+      text += "; " + counted(io_last_read.cr_line_ends, "line ended by CR alone",
+                             "lines ended by CR alone");
+    if (io_last_read.nul_bytes > 0)
+      text += "; " + counted(io_last_read.nul_bytes, "NUL byte", "NUL bytes");
     status_message(text.c_str());
   }
   refresh();

@@ -4,7 +4,9 @@
 #include <X11/Xaw/Dialog.h>
 
 #include <cstdio>
+#include <string>
 
+#include "confine.h"
 #include "dual.h"
 #include "error.h"
 #include "quorel_limits.h"
@@ -76,8 +78,19 @@ int export_view(const char *name) {
       o.delaunay ? dual_of_edges() : std::vector<render_segment>();
   o.dual = dual.data();
   o.dual_count = dual.size();
-  if (render_write(name, o) != 0) {
-    error_set("%s", render_failure());
+  // Confined, the picture goes only inside the visitor's directory.
+  confined_file file;
+  const char *root = confine_directory();
+  if (root != nullptr && confine_open(root, name, confine_use::write, file) != 0) {
+    status_message(error_get());
+    error_clear();
+    return -1;
+  }
+  const int written = render_write(root != nullptr ? file.path.c_str() : name, o);
+  const std::string failure = confine_shown(file, written != 0 ? render_failure() : "", name);
+  confine_close(file);
+  if (written != 0) {
+    error_set("%s", failure.c_str());
     status_message(error_get());
     error_clear();
     return -1;

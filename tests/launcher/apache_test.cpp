@@ -366,6 +366,46 @@ TEST_P(ApacheEndToEnd, AReverseNameThatDoesNotResolveBackIsNotUsed) {
   EXPECT_EQ(environment_of(viewers[0], "DISPLAY"), "127.0.0.2:0.0");
 }
 
+// The viewer runs as the server's user, who may write the site's files: a
+// visitor's Save reaches only the visitor's own directory. A save inside it
+// shows that the keys arrived.
+TEST_P(ApacheEndToEnd, AVisitorsSaveOutsideItsDirectoryIsRefused) {
+  const std::string outside = dir + "/outside.txt";
+  write_file(outside, "# the server's\n");
+  chmod(outside.c_str(), 0666);
+  Request request(AF_INET, "/cgi-bin/webspawn?quorel");
+  ASSERT_EQ(request.answer(), 200);
+  display = XOpenDisplay("127.0.0.1:0");
+  ASSERT_NE(display, nullptr);
+  ASSERT_TRUE(eventually([&] { return viewer_sizes().size() == 1; }));
+  Window viewer = 0;
+  for (Window window : windows_of_class(display, "Quorel")) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+      viewer = window;
+  }
+  ASSERT_NE(viewer, 0u);
+  setenv("DISPLAY", "127.0.0.1:0", 1);
+  auto save_as = [&](const std::string &name) {
+    ASSERT_EQ(
+        run({"xdotool", "mousemove", "--sync", "--window", std::to_string(viewer), "200", "150"}),
+        0);
+    ASSERT_EQ(run({"xdotool", "key", "ctrl+s"}), 0);
+    usleep(500000);
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "5", name}), 0);
+    ASSERT_EQ(run({"xdotool", "key", "Return"}), 0);
+  };
+  save_as(outside);
+  save_as("inside.txt");
+  const std::string inside = dir + "/state/files/127.0.0.1/inside.txt";
+  EXPECT_TRUE(eventually([&] { return !read_file(inside).empty(); }))
+      << "the save inside the visitor's directory did not arrive";
+  EXPECT_EQ(read_file(outside), "# the server's\n") << "a visitor wrote outside its directory";
+  struct stat status;
+  ASSERT_EQ(stat((dir + "/state/files/127.0.0.1").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
 INSTANTIATE_TEST_SUITE_P(CgiModules, ApacheEndToEnd,
                          ::testing::Values(Server{"cgi", "mpm_prefork", true},
                                            Server{"cgid", "mpm_event", false}),

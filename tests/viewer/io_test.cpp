@@ -126,7 +126,10 @@ TEST_F(PointFiles, ReadsSiteLinesAndReportsTheLinesItSkips) {
        "0.1 0.1\nrubbish\n2 2\n0.9 0.9\n",
        {{0.1, 0.1}, {0.9, 0.9}},
        {"line 2" + not_two, "line 3" + outside}},
-      {"a NUL byte ends its line", with_nul, {{0.2, 0.3}, {0.5, 0.5}}},
+      {"a line holding a NUL byte is skipped and said to",
+       with_nul,
+       {{0.2, 0.3}, {0.5, 0.5}},
+       {"line 2: holds a NUL byte"}},
   };
   for (const ReadCase &c : cases) {
     SCOPED_TRACE(c.what);
