@@ -34,6 +34,7 @@ namespace {
 
 struct Session {
   std::string state_dir, id, dir, token;
+  std::string file_dir; // the visitor's own, the only place its files may be
   ScreenSize screen;
 };
 
@@ -205,6 +206,7 @@ pid_t start_program(const Session &s, int display, int capture, int ready) {
       std::string(READY_FD_VARIABLE) + "=" + std::to_string(READY_FD),
       "QUOREL_DISPLAY_TIMEOUT=" + std::to_string(settings.display_timeout),
       "QUOREL_LIFETIME_LIMIT=" + std::to_string(settings.lifetime),
+      "QUOREL_FILE_DIR=" + s.file_dir,
   };
   for (std::string &entry : entries)
     putenv(entry.data());
@@ -461,6 +463,7 @@ int browser_main() {
 
   const int lock = admit_program();
   s.state_dir = state_dir_used;
+  s.file_dir = visitor_file_dir();
   reap_stale_sessions(s.state_dir);
   for (const std::string &dir : {sessions_dir(s.state_dir), tokens_dir(s.state_dir)})
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)

@@ -22,6 +22,7 @@
 #include "alg.h"
 #include "error.h"
 #include "io.h"
+#include "confine.h"
 #include "quorel_state.h"
 
 namespace {
@@ -207,6 +208,16 @@ void limits_after_start(XtAppContext app) {
   app_context = app;
   XtGetApplicationResources(top_widget, &limit_resources, limit_table, XtNumber(limit_table),
                             nullptr, 0);
+  // A viewer started for a visitor takes resources from the visitor's own
+  // X server too: there they may lower the limits, never lift them.
+  if (confine_directory() != nullptr) {
+    const limit_values most = {7200, 16000000};
+    if (limit_resources.idle_timeout <= 0 || limit_resources.idle_timeout > most.idle_timeout)
+      limit_resources.idle_timeout = most.idle_timeout;
+    if (limit_resources.export_pixel_limit <= 0 ||
+        limit_resources.export_pixel_limit > most.export_pixel_limit)
+      limit_resources.export_pixel_limit = most.export_pixel_limit;
+  }
   started = last_input = time(nullptr);
   lifetime_limit = seconds_from("QUOREL_LIFETIME_LIMIT", 0);
   watch_clock(nullptr, nullptr);
