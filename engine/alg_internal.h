@@ -62,7 +62,7 @@ void front_insert_after(node *n, node *r);
 // The first arc of an empty front.
 void front_insert_first(node *a);
 // Puts arc a back directly after l, where a circle event took it out, with
-// l's key.
+// l's key, as front_insert_after.
 void front_put_back(node *l, node *a);
 void front_delete(node *a);
 

@@ -15,9 +15,11 @@
 
 node **stack = nullptr;
 int cstack = 0, nstack = 0;
+long tree_visits = 0;
 
 namespace {
 void push(node *r) {
+  tree_visits++;
   if (cstack >= nstack) {
     int grown_size = nstack + 64;
     node **grown = static_cast<node **>(malloc(sizeof(node *) * grown_size));
@@ -289,6 +291,7 @@ void tree_put(node **root, node *a, node *r) {
     return;
   r->subkey = a->subkey;
   for (node *n = a, *succ = r;; succ = n, n = n->prev) {
+    tree_visits++;
     n->subkey = succ->subkey - 1;
     if (!n->prev || n->prev->key != n->key)
       break;
@@ -340,8 +343,8 @@ node *unlink_root(node *r) {
 // Whether r is a record of the tree at root: its chain of parents ends there.
 bool in_tree(node *root, const node *r) {
   const node *n = r;
-  while (n->up)
-    n = n->up;
+  for (; n->up; n = n->up)
+    tree_visits++;
   return root && n == root;
 }
 } // namespace
@@ -379,9 +382,18 @@ void tree_unlink(node **root, node *r) {
   *root = unlink_root(splay_record(r));
 }
 
+void tree_number_run(node *r) {
+  node *first = r;
+  for (; first->prev && first->prev->key == r->key; first = first->prev)
+    tree_visits++;
+  int32_t subkey = 0;
+  for (node *n = first; n && n->key == r->key; n = n->next, tree_visits++)
+    n->subkey = subkey++;
+}
+
 node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context) {
   node *found = nullptr;
-  for (node *n = *root; n;) {
+  for (node *n = *root; n; tree_visits++) {
     if (side(n, context) <= 0) {
       found = n;
       n = n->left;
@@ -517,6 +529,7 @@ node *start_near(node *root, const node *finger, double key, int32_t subkey, int
   node *start = nullptr;
   int climbed = 0, start_climbed = 0;
   for (const node *n = finger; n->up; n = n->up) {
+    tree_visits++;
     climbed++;
     if (!start && n->up->left == n && before(key, subkey, n->up)) {
       start = const_cast<node *>(n);
@@ -554,6 +567,7 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
         break;
       t = child;
       depth++;
+      tree_visits++;
     }
     // r becomes t's child on its side, or, where that is taken (the search
     // stopped at r's very key and subkey), the child on the other side of
@@ -609,7 +623,7 @@ void tree_remove(node **root, node *r) {
 node *tree_seek_leaf(node **root, double key, int depth_limit) {
   node *found = nullptr, *last = nullptr;
   int depth = 0;
-  for (node *n = *root; n; depth++) {
+  for (node *n = *root; n; depth++, tree_visits++) {
     last = n;
     if (n->key >= key) {
       found = n;

@@ -8,9 +8,11 @@
 #include <random>
 
 #include "alg_internal.h"
+#include "families.h"
 #include "predicates.h"
 #include "record_lists.h"
 #include "sweep_support.h"
+#include "tree_internal.h"
 
 namespace {
 // A walk over the sweep range that mixes plain positions with positions
@@ -185,4 +187,68 @@ TEST(SweepReversibility, ASiteComingAndGoingAtAnEventsRoundedXKeepsAFreshSchedul
         "");
   }
   alg_reset();
+}
+
+// Each family at a small size, swept to the end, back to the middle and
+// back to the start: every state is a fresh engine's arriving the same way,
+// and nothing applied remains at the start.
+TEST(SweepReversibility, ScaleFamiliesSweptToTheEndAndBack) {
+  for (const site_family &family : scale_families()) {
+    SCOPED_TRACE(family.name);
+    load_sites(family.make(150));
+    std::vector<point> sites = sites_for_replay();
+    double end = sweep_to_end();
+    ASSERT_TRUE(alg_is_valid(1, true));
+    std::vector<std::string> at_end = engine_state();
+    std::vector<double> events = event_positions();
+    double middle = events[events.size() / 2];
+    alg_set_sweep(middle);
+    ASSERT_TRUE(alg_is_valid(1, true));
+    std::vector<std::string> at_middle = engine_state();
+    alg_set_sweep(-1.0);
+    ASSERT_TRUE(alg_is_valid(1, true));
+    EXPECT_EQ(applied_remains(), "");
+    std::vector<std::string> at_start = engine_state();
+
+    EXPECT_EQ(state_difference(at_end, fresh_state(sites, end, true)), "") << "at the end";
+    EXPECT_EQ(state_difference(at_middle, fresh_state(sites, middle, false)), "")
+        << "back at " << middle;
+    EXPECT_EQ(state_difference(at_start, fresh_state(sites, -1.0, false)), "") << "at the start";
+  }
+  alg_reset();
+}
+
+namespace {
+// The records the trees visit while the sweep goes to the end of a set of
+// sites and while it comes back to the start.
+struct sweep_visits {
+  long forwards, backwards;
+};
+
+sweep_visits visits_there_and_back(const std::vector<point> &sites) {
+  load_sites(sites);
+  double end = sweep_to_end();
+  load_sites(sites);
+  long start = tree_visits;
+  alg_set_sweep(end);
+  long there = tree_visits;
+  alg_set_sweep(-1.0);
+  return {there - start, tree_visits - there};
+}
+} // namespace
+
+// A long front: undoing an event costs what applying it did, so coming back
+// from the end of a circle costs about what going there did, and both grow
+// with the number of sites as n log n does, not as n squared (putting a
+// removed arc back by key, the old way, renumbered the whole run of arcs
+// that shared its stale key).
+TEST(UndoCost, ComingBackFromTheEndOfACircleCostsWhatGoingThereDid) {
+  const site_family &circle = scale_family("circle");
+  sweep_visits small = visits_there_and_back(circle.make(1000));
+  sweep_visits large = visits_there_and_back(circle.make(2000));
+  alg_reset();
+  EXPECT_LE(large.backwards, 2 * large.forwards)
+      << "forwards " << large.forwards << ", backwards " << large.backwards;
+  EXPECT_LE(large.backwards, 2.5 * small.backwards)
+      << "1,000 sites: " << small.backwards << ", 2,000: " << large.backwards;
 }
