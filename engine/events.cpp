@@ -53,6 +53,32 @@ int exact_order(const node *a, const node *b) {
   return pred_event_order(first, second);
 }
 
+// Whether circle event a was made after circle event b in a sweep from the
+// start: their makers' order in the schedule, and for one maker the order it
+// made them in (`flag`).
+bool made_after(const node *a, const node *b) {
+  const node *ma = a->made_by, *mb = b->made_by;
+  if (ma != mb)
+    return ma->key > mb->key || (ma->key == mb->key && ma->subkey > mb->subkey);
+  return a->flag > b->flag;
+}
+
+// Circle event c has just gone last among the records of its position.
+// Events there that were made after it go after it, as a sweep from the
+// start, making them in turn, puts them: so a tie keeps a fresh sweep's
+// order when a site change places c again. (When c is new, every event was
+// made before it, and c stays last.)
+void after_events_made_before(node *c) {
+  node *first_later = nullptr;
+  for (node *p = c->prev; p && p->key == c->key && unapplied_circle(p) && made_after(p, c);
+       p = p->prev)
+    first_later = p;
+  if (!first_later)
+    return;
+  sched_delete(c);
+  sched_insert_beside(first_later, c, true);
+}
+
 // Puts circle event c, placed among the sites, where its exact x sorts it
 // among the unapplied circle events beside it: their computed x may differ
 // from the exact ones by more than the exact ones differ from each other,
@@ -108,6 +134,7 @@ void place_among_sites(node *c, double x, double error) {
     sched_delete(c);
     c->key = c->x = x;
     sched_insert(c, 1);
+    after_events_made_before(c);
   }
   place_among_events(c);
 }
@@ -202,6 +229,8 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
   c->lox = other->x;
   c->loy = other->y;
   c->made_by = maker;
+  // The second event one maker makes (see made_after).
+  c->flag = maker->circmask & (made_upper | made_lower) ? 1 : 0;
   place_among_sites(c, event_x, error);
   return 1;
 }

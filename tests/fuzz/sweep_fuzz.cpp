@@ -1,7 +1,7 @@
 // Turns bytes into a site set in the unit square (grid values, duplicates
 // and near-duplicates likely; built with SWEEP_FUZZ_FAMILIES, the families
 // that floating point gets wrong) and a run of sweep moves with
-// sites added and deleted in between, and checks the engine's invariants
+// sites added, deleted and moved in between, and checks the engine's invariants
 // after every step (alg_is_valid: order of the schedule and the front, edges
 // and their reference counts, the links between arcs and circle events, the
 // replay position, the kept sizes), and that the state equals a fresh
@@ -145,7 +145,7 @@ node *nth_node(unsigned i) {
 // One step of a run, kept so that the run can be repeated: the replay check
 // replaces the engine's state, and the history behind it matters.
 struct step {
-  enum { add, remove, move } kind;
+  enum { add, remove, move, relocate } kind;
   double x, y;
   unsigned index;
 };
@@ -158,7 +158,7 @@ bool tracing() {
 
 void perform(const step &s) {
   if (tracing()) {
-    const char *names[] = {"add", "delete", "move"};
+    const char *names[] = {"add", "delete", "move", "relocate"};
     fprintf(stderr, "step: %s %.17g %.17g %u\n", names[s.kind], s.x, s.y, s.index);
   }
   switch (s.kind) {
@@ -182,7 +182,30 @@ void perform(const step &s) {
   case step::move:
     alg_set_sweep(s.x);
     break;
+  case step::relocate: {
+    node *site = nth_site(s.index);
+    if (!site)
+      break;
+    node *other = alg::site_at(s.x, s.y);
+    if (alg_move_site(site, s.x, s.y) != (other && other != site ? -1 : 0))
+      violated("moving a site: wrong result", s.x);
+    error_clear();
+    break;
   }
+  }
+}
+
+// Which way a state that a site move left at the sweep arrived there: a
+// move that takes the sweep back comes forwards again, so the events
+// exactly at the sweep are then applied.
+bool arrived_forwards(bool before) {
+  node *last = alg_get_last_event();
+  node *next = last ? last->next : alg_get_sched();
+  if (next && next->x == alg_get_sweep())
+    return false;
+  if (last && last->x == alg_get_sweep())
+    return true;
+  return before;
 }
 void refused_first_site(long index, void *context) {
   double x = (*static_cast<const std::vector<double> *>(context))[2 * static_cast<size_t>(index)];
@@ -272,8 +295,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 6:
       record({step::remove, 0, 0, in.next()});
       break;
-    default:
-      break;
+    default: {
+      if (!(op & 0x80))
+        break;
+      // A site moved anywhere, or exactly to an event's x or an ulp right
+      // of it, where ties with the events there are decided.
+      unsigned which = in.next();
+      double x = coordinate(in, op >> 3, seen);
+      if (op & 0x40) {
+        node *n = nth_node(in.next());
+        if (n)
+          x = op & 0x20 ? std::nextafter(n->x, 2.0) : n->x;
+      }
+      record({step::relocate, std::fmax(0.0, x), coordinate(in, op >> 5, seen), which});
+      forwards = arrived_forwards(forwards);
+    }
     }
     if (position != alg_get_sweep()) {
       forwards = position > alg_get_sweep();
