@@ -202,6 +202,27 @@ bool circle_events_near_sweep(double x, bool applied_too) {
   return false;
 }
 
+bool applied_events_against(double x) {
+  double window = event_window(x);
+  if (!last_event || x - sweep > window)
+    return false;
+  // Only an event whose position was rounded down past x can have been
+  // applied while its exact x lies at or beyond x; it lies within the window.
+  // (Withdrawn events passed by the sweep too: they are placed as they
+  // would be had the site been there when they were made.)
+  for (node *n = last_event; n && n->x >= x - window; n = n->prev) {
+    if (n->type == SITE)
+      continue;
+    if (n->x == x)
+      return true;
+    double sites[6];
+    sites_of(n, sites);
+    if (pred_event_side(sites[0], sites[1], sites[2], sites[3], sites[4], sites[5], x) <= 0)
+      return true;
+  }
+  return false;
+}
+
 void place_events_near(double x) {
   for (node *c : movable_events_near(x))
     place_again(c);

@@ -129,12 +129,17 @@ TEST(MoveSite, PositionsExactlyAtEventsMatchAFreshEngine) {
 }
 
 TEST(MoveSite, OntoAnotherSiteIsRefusedAndChangesNothing) {
-  load_sites({{0.2, 0.3}, {0.6, 0.7}, {0.4, 0.9}});
+  // The last two are no duplicates of each other, but a place between them
+  // is of both: moving the one found first there is still a move onto the
+  // other.
+  load_sites({{0.2, 0.3}, {0.6, 0.7}, {0.4, 0.9}, {0.3, 0.4999873}, {0.3, 0.5}});
   alg_set_sweep(0.5);
   std::vector<std::string> before = engine_state();
   EXPECT_EQ(alg_move_site(site_node({0.2, 0.3}), 0.6, 0.7), -1);
   EXPECT_EQ(alg_move_site(site_node({0.6, 0.7}), 0.2, 0.3 + 1e-6), -1);
   EXPECT_EQ(alg_move_site(site_node({0.6, 0.7}), NAN, 0.5), -1);
+  EXPECT_EQ(alg_move_site(site_node({0.3, 0.5}), 0.3, 0.499995), -1);
+  EXPECT_EQ(alg_move_site(site_node({0.3, 0.4999873}), 0.3, 0.499995), -1);
   EXPECT_EQ(state_difference(engine_state(), before), "");
   alg_reset();
 }

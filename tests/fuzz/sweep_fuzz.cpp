@@ -186,8 +186,8 @@ void perform(const step &s) {
     node *site = nth_site(s.index);
     if (!site)
       break;
-    node *other = alg::site_at(s.x, s.y);
-    if (alg_move_site(site, s.x, s.y) != (other && other != site ? -1 : 0))
+    bool onto_another = alg::site_at(s.x, s.y, site) != nullptr;
+    if (alg_move_site(site, s.x, s.y) != (onto_another ? -1 : 0))
       violated("moving a site: wrong result", s.x);
     error_clear();
     break;
@@ -195,9 +195,18 @@ void perform(const step &s) {
   }
 }
 
-// Which way a state that a site move left at the sweep arrived there: a
-// move that takes the sweep back comes forwards again, so the events
-// exactly at the sweep are then applied.
+// Whether some records exactly at the sweep are applied and some not: a
+// site added at the sweep goes after the applied events there that sort
+// before it and waits for the next move, a state no fresh engine has.
+bool partly_applied_at_sweep() {
+  node *last = alg_get_last_event();
+  node *next = last ? last->next : alg_get_sched();
+  return last && next && last->x == alg_get_sweep() && next->x == alg_get_sweep();
+}
+
+// Which way a state that a site change left at the sweep arrived there: a
+// change that takes the sweep back comes forwards again, so the records
+// exactly at the sweep are then applied; when none lie there, either way.
 bool arrived_forwards(bool before) {
   node *last = alg_get_last_event();
   node *next = last ? last->next : alg_get_sched();
@@ -255,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   add_first_sites(first_sites);
   check_structure();
 
-  bool forwards = false, replayable = true, site_at_sweep = false;
+  bool forwards = false, site_at_sweep = false;
   for (int moves = 0; moves < 40 && in.size; moves++) {
     uint8_t op = in.next();
     double position = alg_get_sweep();
@@ -283,13 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (x < 0 || x > 1)
         break;
       double y = coordinate(in, op >> 4, seen);
-      // Put behind an applied circle event that lies so near that the
-      // site could sort before it, had it been there: an order no fresh
-      // engine makes.
-      for (node *n = alg_get_last_event(); n && n->x >= x - alg::event_window(x); n = n->prev)
-        replayable &= n->type == SITE;
       record({step::add, x, y, 0});
-      site_at_sweep |= x == alg_get_sweep();
+      site_at_sweep = partly_applied_at_sweep();
+      forwards = arrived_forwards(forwards);
       break;
     }
     case 6:
@@ -308,6 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           x = op & 0x20 ? std::nextafter(n->x, 2.0) : n->x;
       }
       record({step::relocate, std::fmax(0.0, x), coordinate(in, op >> 5, seen), which});
+      site_at_sweep = partly_applied_at_sweep();
       forwards = arrived_forwards(forwards);
     }
     }
@@ -317,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     record({step::move, position, 0, 0});
     check_structure();
-    if (replayable && !site_at_sweep) {
+    if (!site_at_sweep) {
       if (tracing())
         fprintf(stderr, "check: replay arriving %s\n", forwards ? "forwards" : "backwards");
       check_replay(forwards);

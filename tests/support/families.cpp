@@ -1,6 +1,7 @@
 // The site families of families.h.
 #include "families.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,17 +40,23 @@ std::vector<point> parabola_transposed(int count) {
   return sites;
 }
 
+// Sites on a line lie at least 2e-5 apart, so that none is a duplicate of
+// its neighbour: beyond 50,000 sites the line leaves the square.
+double line_step(int count) {
+  return std::max(1.0 / count, 2e-5);
+}
+
 std::vector<point> vertical_line(int count) {
   std::vector<point> sites;
   for (int i = 0; i < count; i++)
-    sites.emplace_back(0.5, on_grid((i + 0.5) / count));
+    sites.emplace_back(0.5, on_grid((i + 0.5) * line_step(count)));
   return sites;
 }
 
 std::vector<point> horizontal_line(int count) {
   std::vector<point> sites;
   for (int i = 0; i < count; i++)
-    sites.emplace_back(on_grid((i + 0.5) / count), 0.5);
+    sites.emplace_back(on_grid((i + 0.5) * line_step(count)), 0.5);
   return sites;
 }
 
@@ -61,11 +68,11 @@ int side_of(int count) {
 // neighbours is exactly cocircular.
 std::vector<point> grid(int count) {
   int side = side_of(count);
-  double step = on_grid(0.9 / side);
+  double step = on_grid(0.9 / side), origin = on_grid(0.05);
   std::vector<point> sites;
   for (int i = 0; i < side; i++)
     for (int j = 0; j < side; j++)
-      sites.emplace_back(0.05 + i * step, 0.05 + j * step);
+      sites.emplace_back(origin + i * step, origin + j * step);
   return sites;
 }
 
@@ -76,15 +83,16 @@ std::vector<point> grid(int count) {
 // lattice would.
 std::vector<point> hexagonal(int count, bool exact_steps) {
   int side = side_of(count);
-  double across = 0.9 / side, up = across * std::sqrt(3.0) / 2;
+  double across = 0.9 / side, up = across * std::sqrt(3.0) / 2, origin = 0.05;
   if (exact_steps) {
     across = on_grid(across) - std::fmod(on_grid(across), 2 / grid_scale);
     up = on_grid(up);
+    origin = on_grid(origin);
   }
   std::vector<point> sites;
   for (int row = 0; row < side; row++)
     for (int i = 0; i < side; i++)
-      sites.emplace_back(0.05 + (i + (row % 2) * 0.5) * across, 0.05 + row * up);
+      sites.emplace_back(origin + (i + (row % 2) * 0.5) * across, origin + row * up);
   return sites;
 }
 
