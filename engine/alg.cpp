@@ -49,7 +49,7 @@ void sched_insert_beside(node *t, node *n, bool before_t) {
   sched_size++;
   if (!n->prev)
     el = n;
-  tree_number_run(n);
+  tree_fit_subkey(n);
 }
 
 void sched_delete(node *n) {

@@ -122,10 +122,18 @@ void place_among_sites(node *c, double x, double error) {
     else
       lowest = std::max(lowest, s->x);
   };
-  for (const node *s = c->prev; s && s->x >= x - error; s = s->prev)
+  // Sites of one x sort alike against c, and a run of records of one x
+  // holds its sites first: one judgement a run, and a long run (a column of
+  // a grid, events of one circle) is passed in one step.
+  for (const node *s = c->prev; s && s->x >= x - error;) {
+    const node *first = s->prev && s->prev->key == s->key ? sched_seek(s->key) : s;
+    judge(first);
+    s = first->prev;
+  }
+  for (const node *s = c->next; s && s->x <= x + error;) {
     judge(s);
-  for (const node *s = c->next; s && s->x <= x + error; s = s->next)
-    judge(s);
+    s = s->next && s->next->key == s->key ? sched_seek(std::nextafter(s->key, HUGE_VAL)) : s->next;
+  }
   if (x < lowest)
     x = lowest;
   if (x >= highest)

@@ -4,6 +4,7 @@
 // the front's keys are only brought up to date once per requested position.
 #include "tree_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -382,13 +383,31 @@ void tree_unlink(node **root, node *r) {
   *root = unlink_root(splay_record(r));
 }
 
-void tree_number_run(node *r) {
+void tree_fit_subkey(node *r) {
+  const node *below = r->prev && r->prev->key == r->key ? r->prev : nullptr;
+  const node *above = r->next && r->next->key == r->key ? r->next : nullptr;
+  int64_t lo = below ? below->subkey : INT32_MIN, hi = above ? above->subkey : INT32_MAX;
+  if (!below && !above) {
+    r->subkey = 0;
+    return;
+  }
+  if (hi - lo >= 2) {
+    r->subkey = static_cast<int32_t>(below && above ? lo + (hi - lo) / 2 : below ? lo + 1 : hi - 1);
+    return;
+  }
+  // No room: the run is numbered again, spread over a range that leaves
+  // room between any two records (and before and after the run) for many
+  // more, so that renumbering stays rare.
   node *first = r;
+  long length = 1;
   for (; first->prev && first->prev->key == r->key; first = first->prev)
     tree_visits++;
-  int32_t subkey = 0;
-  for (node *n = first; n && n->key == r->key; n = n->next, tree_visits++)
-    n->subkey = subkey++;
+  for (const node *n = first->next; n && n->key == r->key; n = n->next)
+    length++;
+  int64_t spacing = std::max<int64_t>(1, (int64_t(1) << 30) / length);
+  int64_t subkey = -(length / 2) * spacing;
+  for (node *n = first; n && n->key == r->key; n = n->next, tree_visits++, subkey += spacing)
+    n->subkey = static_cast<int32_t>(subkey);
 }
 
 node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context) {

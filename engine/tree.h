@@ -27,9 +27,10 @@ void tree_put(node **root, node *a, node *r);
 void tree_link(node **root, node *t, node *r, bool before_t);
 // Takes r, a record of the tree, out; its own links are left stale.
 void tree_unlink(node **root, node *r);
-// Numbers the records of r's key again, in list order, so that their
-// subkeys climb: for a record linked by place among records of its key.
-void tree_number_run(node *r);
+// Gives r, linked by place among records of its own key, a subkey between
+// its neighbours' in the run of that key; only when they leave no room is
+// the run numbered again, spread out.
+void tree_fit_subkey(node *r);
 // The first record in list order for which side() is <= 0, given that
 // side() is > 0 for every record before it and <= 0 for every record after
 // it; null if none. One descent, then a splay.

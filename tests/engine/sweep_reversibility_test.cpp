@@ -252,3 +252,27 @@ TEST(UndoCost, ComingBackFromTheEndOfACircleCostsWhatGoingThereDid) {
   EXPECT_LE(large.backwards, 2.5 * small.backwards)
       << "1,000 sites: " << small.backwards << ", 2,000: " << large.backwards;
 }
+
+namespace {
+// Exact event-side decisions a circle computed, over a full sweep.
+double event_sides_per_circle(const std::vector<point> &sites) {
+  load_sites(sites);
+  pred_reset_counts();
+  sweep_to_end();
+  return static_cast<double>(pred_counts[PRED_EVENT].calls) /
+         static_cast<double>(std::max(1L, pred_counts[PRED_CIRCLE].calls));
+}
+} // namespace
+
+// A lattice written in full doubles puts many events within rounding of a
+// column of sites of one x. The sites of one x sort alike against an event,
+// so it judges each such x once: the decisions an event takes stay bounded
+// as the columns grow, where judging every site made them grow with the
+// column's length.
+TEST(ExactCost, AnEventJudgesEachColumnOfSitesNearItOnce) {
+  const site_family &lattice = scale_family("hexagonal_lattice_doubles");
+  double small = event_sides_per_circle(lattice.make(400));
+  double large = event_sides_per_circle(lattice.make(3600));
+  alg_reset();
+  EXPECT_LE(large, small + 0.01) << "400 sites: " << small << ", 3,600: " << large;
+}
