@@ -55,7 +55,7 @@ void sched_insert_beside(node *t, node *n, bool before_t) {
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;
-  tree_remove(&es, n);
+  tree_remove(&es, n, tree_depth_limit(sched_size));
   sched_size--;
 }
 

@@ -607,12 +607,21 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
   sanity(*root, r, tree_check::neighbours);
 }
 
-void tree_remove(node **root, node *r) {
-  if (!in_tree(*root, r)) {
+void tree_remove(node **root, node *r, int depth_limit) {
+  int depth = 0;
+  const node *top = r;
+  for (; top->up; top = top->up, depth++)
+    tree_visits++;
+  if (!*root || top != *root) {
     error_set("tree_remove: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     abort();
   }
+  // Removals never splay otherwise, so a long path to a removed record
+  // would stay long for the next one: it comes up as a deep insertion's
+  // does (a sweep back removes the events its forward sweep inserted).
+  if (depth > depth_limit)
+    *root = splay_record(r);
   if (r->left && r->right) {
     // The predecessor is the greatest record of the left subtree: it has no
     // right child, and takes r's place.

@@ -3,6 +3,8 @@
 // operations only the tests and debugging use are in tree_internal.h.
 #pragma once
 
+#include <climits>
+
 #include "records.h"
 
 double tree_quantise(double key);
@@ -52,8 +54,9 @@ int tree_depth_limit(long records);
 void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node *finger = nullptr);
 // Takes r, a record of the tree, out where it is, its predecessor in the
 // list taking its place when it has two children, and checks the order of
-// r's former neighbours; r's own links are left stale.
-void tree_remove(node **root, node *r);
+// r's former neighbours; r's own links are left stale. A record deeper than
+// `depth_limit` is splayed to the root first.
+void tree_remove(node **root, node *r, int depth_limit = INT_MAX);
 // The first record in list order whose key is at least key; null if none.
 // The end of the search path is splayed as tree_insert_leaf splays, so that
 // repeated look-ups stay logarithmic whatever the tree's shape.

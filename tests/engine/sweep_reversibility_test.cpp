@@ -237,20 +237,28 @@ sweep_visits visits_there_and_back(const std::vector<point> &sites) {
 }
 } // namespace
 
-// A long front: undoing an event costs what applying it did, so coming back
-// from the end of a circle costs about what going there did, and both grow
-// with the number of sites as n log n does, not as n squared (putting a
-// removed arc back by key, the old way, renumbered the whole run of arcs
-// that shared its stale key).
-TEST(UndoCost, ComingBackFromTheEndOfACircleCostsWhatGoingThereDid) {
-  const site_family &circle = scale_family("circle");
-  sweep_visits small = visits_there_and_back(circle.make(1000));
-  sweep_visits large = visits_there_and_back(circle.make(2000));
+// Undoing an event costs what applying it did, so coming back from the end
+// costs no more than going there, and it grows with the number of sites as
+// n log n does, not as n squared. On a long front (a circle) putting a
+// removed arc back by key renumbered the whole run of arcs that shared its
+// stale key; on a lattice the events a sweep back removes lay ever deeper
+// in the schedule's tree, which removals never splayed.
+TEST(UndoCost, ComingBackFromTheEndCostsWhatGoingThereDid) {
+  const struct {
+    const char *family;
+    int small, large;
+  } cases[] = {{"circle", 1000, 2000}, {"hexagonal_lattice", 4000, 8000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.family);
+    const site_family &family = scale_family(c.family);
+    sweep_visits small = visits_there_and_back(family.make(c.small));
+    sweep_visits large = visits_there_and_back(family.make(c.large));
+    EXPECT_LE(large.backwards, large.forwards)
+        << "forwards " << large.forwards << ", backwards " << large.backwards;
+    EXPECT_LE(large.backwards, 2.5 * small.backwards)
+        << c.small << " sites: " << small.backwards << ", " << c.large << ": " << large.backwards;
+  }
   alg_reset();
-  EXPECT_LE(large.backwards, 2 * large.forwards)
-      << "forwards " << large.forwards << ", backwards " << large.backwards;
-  EXPECT_LE(large.backwards, 2.5 * small.backwards)
-      << "1,000 sites: " << small.backwards << ", 2,000: " << large.backwards;
 }
 
 namespace {
