@@ -49,20 +49,13 @@ void sched_insert_beside(node *t, node *n, bool before_t) {
   sched_size++;
   if (!n->prev)
     el = n;
-  // The records of one key are ordered by their subkeys: number them again,
-  // in list order, to make room for n among them.
-  node *first = n;
-  while (first->prev && first->prev->key == n->key)
-    first = first->prev;
-  int32_t subkey = 0;
-  for (node *r = first; r && r->key == n->key; r = r->next)
-    r->subkey = subkey++;
+  tree_fit_subkey(n);
 }
 
 void sched_delete(node *n) {
   if (el == n)
     el = n->next;
-  tree_remove(&es, n);
+  tree_remove(&es, n, tree_depth_limit(sched_size));
   sched_size--;
 }
 
@@ -95,10 +88,11 @@ void front_insert_first(node *a) {
   pl = a;
 }
 
+// By place, like every other change of the front: a search by the stale
+// keys would splay through, and renumber, every arc that shares l's key,
+// which on a long front is most of them.
 void front_put_back(node *l, node *a) {
-  a->key = l->key;
-  tree_put(&pf, l, a);
-  front_size++;
+  front_insert_after(l, a);
 }
 
 sweep_mark mark_sweep() {

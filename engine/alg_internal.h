@@ -62,7 +62,7 @@ void front_insert_after(node *n, node *r);
 // The first arc of an empty front.
 void front_insert_first(node *a);
 // Puts arc a back directly after l, where a circle event took it out, with
-// l's key.
+// l's key, as front_insert_after.
 void front_put_back(node *l, node *a);
 void front_delete(node *a);
 
@@ -71,8 +71,10 @@ void front_delete(node *a);
 // site_at and the batch's duplicate check both go by it.
 double site_step(double x);
 bool close_heights(double y0, double y1);
-// The site that a new site at (x, y) would duplicate, or null.
-node *site_at(double x, double y);
+// The site that a new site at (x, y) would duplicate, or null; a site
+// other than `except` (a site moving to (x, y) duplicates no one by being
+// near its old place, but any other site it comes near).
+node *site_at(double x, double y, const node *except = nullptr);
 // Whether alg_add_site refuses a site at (x, y) before looking for a
 // duplicate (coordinates that are no numbers, behind the sweep); the reason
 // is recorded.
@@ -97,6 +99,13 @@ double event_window(double x);
 // A site that goes also frees applied events placed after it
 // (`applied_too`); one that comes is put after those, pending.
 bool circle_events_near_sweep(double x, bool applied_too);
+// Whether an applied (or passed withdrawn) circle event must be placed
+// again for a site coming
+// at x: one that sorts after the site (its exact x lies at or beyond x, its
+// position before it), which the site invalidates, or one at x itself,
+// which a site there puts an ulp before it. The sweep is then taken back to
+// before such events for the change.
+bool applied_events_against(double x);
 double before_events_near(double x);
 
 // Where the sweep stands, and whether the events exactly there are applied

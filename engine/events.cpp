@@ -53,6 +53,32 @@ int exact_order(const node *a, const node *b) {
   return pred_event_order(first, second);
 }
 
+// Whether circle event a was made after circle event b in a sweep from the
+// start: their makers' order in the schedule, and for one maker the order it
+// made them in (`flag`).
+bool made_after(const node *a, const node *b) {
+  const node *ma = a->made_by, *mb = b->made_by;
+  if (ma != mb)
+    return ma->key > mb->key || (ma->key == mb->key && ma->subkey > mb->subkey);
+  return a->flag > b->flag;
+}
+
+// Circle event c has just gone last among the records of its position.
+// Events there that were made after it go after it, as a sweep from the
+// start, making them in turn, puts them: so a tie keeps a fresh sweep's
+// order when a site change places c again. (When c is new, every event was
+// made before it, and c stays last.)
+void after_events_made_before(node *c) {
+  node *first_later = nullptr;
+  for (node *p = c->prev; p && p->key == c->key && unapplied_circle(p) && made_after(p, c);
+       p = p->prev)
+    first_later = p;
+  if (!first_later)
+    return;
+  sched_delete(c);
+  sched_insert_beside(first_later, c, true);
+}
+
 // Puts circle event c, placed among the sites, where its exact x sorts it
 // among the unapplied circle events beside it: their computed x may differ
 // from the exact ones by more than the exact ones differ from each other,
@@ -96,10 +122,18 @@ void place_among_sites(node *c, double x, double error) {
     else
       lowest = std::max(lowest, s->x);
   };
-  for (const node *s = c->prev; s && s->x >= x - error; s = s->prev)
+  // Sites of one x sort alike against c, and a run of records of one x
+  // holds its sites first: one judgement a run, and a long run (a column of
+  // a grid, events of one circle) is passed in one step.
+  for (const node *s = c->prev; s && s->x >= x - error;) {
+    const node *first = s->prev && s->prev->key == s->key ? sched_seek(s->key) : s;
+    judge(first);
+    s = first->prev;
+  }
+  for (const node *s = c->next; s && s->x <= x + error;) {
     judge(s);
-  for (const node *s = c->next; s && s->x <= x + error; s = s->next)
-    judge(s);
+    s = s->next && s->next->key == s->key ? sched_seek(std::nextafter(s->key, HUGE_VAL)) : s->next;
+  }
   if (x < lowest)
     x = lowest;
   if (x >= highest)
@@ -108,6 +142,7 @@ void place_among_sites(node *c, double x, double error) {
     sched_delete(c);
     c->key = c->x = x;
     sched_insert(c, 1);
+    after_events_made_before(c);
   }
   place_among_events(c);
 }
@@ -175,6 +210,27 @@ bool circle_events_near_sweep(double x, bool applied_too) {
   return false;
 }
 
+bool applied_events_against(double x) {
+  double window = event_window(x);
+  if (!last_event || x - sweep > window)
+    return false;
+  // Only an event whose position was rounded down past x can have been
+  // applied while its exact x lies at or beyond x; it lies within the window.
+  // (Withdrawn events passed by the sweep too: they are placed as they
+  // would be had the site been there when they were made.)
+  for (node *n = last_event; n && n->x >= x - window; n = n->prev) {
+    if (n->type == SITE)
+      continue;
+    if (n->x == x)
+      return true;
+    double sites[6];
+    sites_of(n, sites);
+    if (pred_event_side(sites[0], sites[1], sites[2], sites[3], sites[4], sites[5], x) <= 0)
+      return true;
+  }
+  return false;
+}
+
 void place_events_near(double x) {
   for (node *c : movable_events_near(x))
     place_again(c);
@@ -202,6 +258,8 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
   c->lox = other->x;
   c->loy = other->y;
   c->made_by = maker;
+  // The second event one maker makes (see made_after).
+  c->flag = maker->circmask & (made_upper | made_lower) ? 1 : 0;
   place_among_sites(c, event_x, error);
   return 1;
 }

@@ -16,8 +16,7 @@ int alg_move_site(node *site, double x, double y) {
     error_set("can't move a site to (%lf, %lf)", x, y);
     return -1;
   }
-  node *other = site_at(x, y);
-  if (other && other != site) {
+  if (site_at(x, y, site)) {
     error_set("can't move a site onto another site");
     return -1;
   }

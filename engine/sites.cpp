@@ -22,11 +22,11 @@ bool close_heights(double y0, double y1) {
   return geom_close(y0, y1);
 }
 
-node *site_at(double x, double y) {
+node *site_at(double x, double y, const node *except) {
   double step = site_step(x);
   for (node *n = sched_seek(x - key_search_window); n && n->key <= x + key_search_window;
        n = n->next)
-    if (n->type == SITE && site_step(n->x) == step && close_heights(n->y, y))
+    if (n->type == SITE && n != except && site_step(n->x) == step && close_heights(n->y, y))
       return n;
   return nullptr;
 }
@@ -59,7 +59,12 @@ node *make_site(double x, double y) {
 void place_new_site(node *site) {
   double x = site->x;
   sweep_mark mark = mark_sweep();
-  bool step_back = circle_events_near_sweep(x, false);
+  // Events the new site sorts against may lie at the sweep: pending ones
+  // may move behind it, and applied ones it sorts before, or at its very
+  // x, must be undone and placed again, an event the site invalidates
+  // withdrawn by it; the sweep then comes back as it arrived, so the state
+  // is a fresh sweep's of the new set.
+  bool step_back = circle_events_near_sweep(x, false) || applied_events_against(x);
   if (step_back)
     alg_set_sweep(before_events_near(x));
   sched_insert_site(site);
@@ -71,7 +76,9 @@ void place_new_site(node *site) {
 void sched_insert_site(node *site) {
   widest_site_x = std::fmax(widest_site_x, std::fabs(site->x));
   // A site at the position of the last applied event goes after it, so
-  // that it is pending like any other site ahead of the sweep.
+  // that it is pending like any other site ahead of the sweep. (That event
+  // is a site: place_new_site takes the sweep back before a circle event
+  // there.)
   if (last_event && last_event->x == site->x) {
     tree_put(&es, last_event, site);
     sched_size++;

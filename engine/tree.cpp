@@ -4,6 +4,7 @@
 // the front's keys are only brought up to date once per requested position.
 #include "tree_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 
 node **stack = nullptr;
 int cstack = 0, nstack = 0;
+long tree_visits = 0;
 
 namespace {
 void push(node *r) {
+  tree_visits++;
   if (cstack >= nstack) {
     int grown_size = nstack + 64;
     node **grown = static_cast<node **>(malloc(sizeof(node *) * grown_size));
@@ -289,6 +292,7 @@ void tree_put(node **root, node *a, node *r) {
     return;
   r->subkey = a->subkey;
   for (node *n = a, *succ = r;; succ = n, n = n->prev) {
+    tree_visits++;
     n->subkey = succ->subkey - 1;
     if (!n->prev || n->prev->key != n->key)
       break;
@@ -340,8 +344,8 @@ node *unlink_root(node *r) {
 // Whether r is a record of the tree at root: its chain of parents ends there.
 bool in_tree(node *root, const node *r) {
   const node *n = r;
-  while (n->up)
-    n = n->up;
+  for (; n->up; n = n->up)
+    tree_visits++;
   return root && n == root;
 }
 } // namespace
@@ -379,9 +383,36 @@ void tree_unlink(node **root, node *r) {
   *root = unlink_root(splay_record(r));
 }
 
+void tree_fit_subkey(node *r) {
+  const node *below = r->prev && r->prev->key == r->key ? r->prev : nullptr;
+  const node *above = r->next && r->next->key == r->key ? r->next : nullptr;
+  int64_t lo = below ? below->subkey : INT32_MIN, hi = above ? above->subkey : INT32_MAX;
+  if (!below && !above) {
+    r->subkey = 0;
+    return;
+  }
+  if (hi - lo >= 2) {
+    r->subkey = static_cast<int32_t>(below && above ? lo + (hi - lo) / 2 : below ? lo + 1 : hi - 1);
+    return;
+  }
+  // No room: the run is numbered again, spread over a range that leaves
+  // room between any two records (and before and after the run) for many
+  // more, so that renumbering stays rare.
+  node *first = r;
+  long length = 1;
+  for (; first->prev && first->prev->key == r->key; first = first->prev)
+    tree_visits++;
+  for (const node *n = first->next; n && n->key == r->key; n = n->next)
+    length++;
+  int64_t spacing = std::max<int64_t>(1, (int64_t(1) << 30) / length);
+  int64_t subkey = -(length / 2) * spacing;
+  for (node *n = first; n && n->key == r->key; n = n->next, tree_visits++, subkey += spacing)
+    n->subkey = static_cast<int32_t>(subkey);
+}
+
 node *tree_descend(node **root, int (*side)(const node *, const void *), const void *context) {
   node *found = nullptr;
-  for (node *n = *root; n;) {
+  for (node *n = *root; n; tree_visits++) {
     if (side(n, context) <= 0) {
       found = n;
       n = n->left;
@@ -517,6 +548,7 @@ node *start_near(node *root, const node *finger, double key, int32_t subkey, int
   node *start = nullptr;
   int climbed = 0, start_climbed = 0;
   for (const node *n = finger; n->up; n = n->up) {
+    tree_visits++;
     climbed++;
     if (!start && n->up->left == n && before(key, subkey, n->up)) {
       start = const_cast<node *>(n);
@@ -554,6 +586,7 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
         break;
       t = child;
       depth++;
+      tree_visits++;
     }
     // r becomes t's child on its side, or, where that is taken (the search
     // stopped at r's very key and subkey), the child on the other side of
@@ -574,12 +607,21 @@ void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node
   sanity(*root, r, tree_check::neighbours);
 }
 
-void tree_remove(node **root, node *r) {
-  if (!in_tree(*root, r)) {
+void tree_remove(node **root, node *r, int depth_limit) {
+  int depth = 0;
+  const node *top = r;
+  for (; top->up; top = top->up, depth++)
+    tree_visits++;
+  if (!*root || top != *root) {
     error_set("tree_remove: no such node [%.20lf,%d] (0x%lx)", r->key, r->subkey,
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     abort();
   }
+  // Removals never splay otherwise, so a long path to a removed record
+  // would stay long for the next one: it comes up as a deep insertion's
+  // does (a sweep back removes the events its forward sweep inserted).
+  if (depth > depth_limit)
+    *root = splay_record(r);
   if (r->left && r->right) {
     // The predecessor is the greatest record of the left subtree: it has no
     // right child, and takes r's place.
@@ -609,7 +651,7 @@ void tree_remove(node **root, node *r) {
 node *tree_seek_leaf(node **root, double key, int depth_limit) {
   node *found = nullptr, *last = nullptr;
   int depth = 0;
-  for (node *n = *root; n; depth++) {
+  for (node *n = *root; n; depth++, tree_visits++) {
     last = n;
     if (n->key >= key) {
       found = n;

@@ -3,6 +3,8 @@
 // operations only the tests and debugging use are in tree_internal.h.
 #pragma once
 
+#include <climits>
+
 #include "records.h"
 
 double tree_quantise(double key);
@@ -27,6 +29,10 @@ void tree_put(node **root, node *a, node *r);
 void tree_link(node **root, node *t, node *r, bool before_t);
 // Takes r, a record of the tree, out; its own links are left stale.
 void tree_unlink(node **root, node *r);
+// Gives r, linked by place among records of its own key, a subkey between
+// its neighbours' in the run of that key; only when they leave no room is
+// the run numbered again, spread out.
+void tree_fit_subkey(node *r);
 // The first record in list order for which side() is <= 0, given that
 // side() is > 0 for every record before it and <= 0 for every record after
 // it; null if none. One descent, then a splay.
@@ -48,8 +54,9 @@ int tree_depth_limit(long records);
 void tree_insert_leaf(node **root, node *r, int pos, int depth_limit, const node *finger = nullptr);
 // Takes r, a record of the tree, out where it is, its predecessor in the
 // list taking its place when it has two children, and checks the order of
-// r's former neighbours; r's own links are left stale.
-void tree_remove(node **root, node *r);
+// r's former neighbours; r's own links are left stale. A record deeper than
+// `depth_limit` is splayed to the root first.
+void tree_remove(node **root, node *r, int depth_limit = INT_MAX);
 // The first record in list order whose key is at least key; null if none.
 // The end of the search path is splayed as tree_insert_leaf splays, so that
 // repeated look-ups stay logarithmic whatever the tree's shape.

@@ -10,6 +10,11 @@
 extern node **stack;
 extern int cstack, nstack;
 
+// Records the tree's operations have visited since start-up: on search
+// paths, splayed, renumbered or passed on the way to the root. For tests
+// that show what a run of operations costs, without timing it.
+extern long tree_visits;
+
 // The first record in list order whose key equals the quantised key, or
 // null; changes nothing.
 node *tree_find(node *root, double key);

@@ -111,6 +111,8 @@ bool full_checks(check_run &run) {
   for (const node *n = el; n; n = n->next, records_walked++) {
     if (n->key != n->x)
       return run.fail("a schedule key is not the exact x", n);
+    if (n->type == SITE && n->prev && n->prev->key == n->key && n->prev->type != SITE)
+      return run.fail("a site after a circle event of its position", n);
     bool applied = !seen_last;
     if (applied ? n->x > sweep : n->x < sweep)
       return run.fail(applied ? "an applied record lies ahead of the sweep"

@@ -22,9 +22,10 @@ struct node {
   // PLOSPLIT, as its site event placed it.
   int16_t type;
   // Site: while applied, how its event placed the arc (bits placed_above_top,
-  // relinked_lower, engine/sites.cpp). Circle event: 0 (an arc's event is
-  // never superseded, only cancelled). Arc: which end of its
-  // edge its upper breakpoint moves: 0 (x0, y0), 1 (x1, y1).
+  // relinked_lower, engine/sites.cpp). Circle event: 1 when it is the second
+  // event its maker made, else 0 (events of one position keep the order of
+  // their making; an arc's event is never superseded, only cancelled). Arc:
+  // which end of its edge its upper breakpoint moves: 0 (x0, y0), 1 (x1, y1).
   int8_t flag;
   // Site and circle event: while applied, the circle events it made and the
   // pending events it cancelled (bits made_upper, made_lower,

@@ -129,12 +129,55 @@ TEST(MoveSite, PositionsExactlyAtEventsMatchAFreshEngine) {
 }
 
 TEST(MoveSite, OntoAnotherSiteIsRefusedAndChangesNothing) {
-  load_sites({{0.2, 0.3}, {0.6, 0.7}, {0.4, 0.9}});
+  // The last two are no duplicates of each other, but a place between them
+  // is of both: moving the one found first there is still a move onto the
+  // other.
+  load_sites({{0.2, 0.3}, {0.6, 0.7}, {0.4, 0.9}, {0.3, 0.4999873}, {0.3, 0.5}});
   alg_set_sweep(0.5);
   std::vector<std::string> before = engine_state();
   EXPECT_EQ(alg_move_site(site_node({0.2, 0.3}), 0.6, 0.7), -1);
   EXPECT_EQ(alg_move_site(site_node({0.6, 0.7}), 0.2, 0.3 + 1e-6), -1);
   EXPECT_EQ(alg_move_site(site_node({0.6, 0.7}), NAN, 0.5), -1);
+  EXPECT_EQ(alg_move_site(site_node({0.3, 0.5}), 0.3, 0.499995), -1);
+  EXPECT_EQ(alg_move_site(site_node({0.3, 0.4999873}), 0.3, 0.499995), -1);
   EXPECT_EQ(state_difference(engine_state(), before), "");
+  alg_reset();
+}
+
+// Two circle events of exactly equal x (a cocircular quadruple), the later
+// made one computed at that x and the earlier made one an ulp beyond it. A
+// site one ulp right of them pulls the second back to their x, where a
+// fresh sweep, making the events in turn, puts it before the other: the
+// change that brings the site must put it there too, or the schedule
+// narrates the two the other way and the diagram made after them differs.
+TEST(MoveSite, EventsTiedByASiteAnUlpRightOfThemKeepAFreshSweepsOrder) {
+  const std::vector<point> sites{{0.375, 0}, {0.375, 0.25},  {0.25, 0}, {0.25, 0.625},
+                                 {0.125, 0}, {0.125, 0.375}, {0, 0},    {0, 0.5}};
+  const double tied_x = 0x1.8a62c1d6d2da9p-2; // centre (0.25, 0.1875), through (0.125, 0)
+  const point newcomer{std::nextafter(tied_x, 1.0), 0.0625};
+  std::vector<point> with_newcomer = sites;
+  with_newcomer.push_back(newcomer);
+  const struct {
+    const char *how;
+    double position;
+  } cases[] = {{"moved from behind the sweep", 0.61},
+               {"moved ahead of the sweep", 0.38},
+               {"added ahead of the sweep", 0.38}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.how);
+    std::vector<point> before = sites;
+    bool add = c.how[0] == 'a';
+    if (!add)
+      before.push_back({0.5, 0.625});
+    load_sites(before);
+    alg_set_sweep(c.position);
+    if (add)
+      ASSERT_EQ(alg_add_site(newcomer.first, newcomer.second), 0);
+    else
+      ASSERT_EQ(alg_move_site(site_node({0.5, 0.625}), newcomer.first, newcomer.second), 0);
+    ASSERT_TRUE(alg_is_valid(1, true));
+    std::vector<std::string> after = engine_state();
+    EXPECT_EQ(state_difference(after, fresh_state(with_newcomer, c.position, true)), "");
+  }
   alg_reset();
 }

@@ -15,6 +15,7 @@
 #include "alg.h"
 #include "error.h"
 #include "memory.h"
+#include "predicates.h"
 #include "record_lists.h"
 #include "stk.h"
 #include "sweep_support.h"
@@ -379,8 +380,11 @@ TEST_F(SitesTest, ASiteAtTheLastEventsXStaysPendingAndReplays) {
   EXPECT_EQ(schedule_nodes_of(SITE).size(), 6u);
 }
 
-// The same when the last event is a circle event.
-TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
+// Not when the last event is a circle event: a site at its x, outside its
+// circle, puts it an ulp before the site, where a fresh sweep of the new
+// set has it, so the event is undone, placed again and applied again, and
+// the sweep, having arrived forwards, applies the site too.
+TEST_F(SitesTest, ASiteAtACircleEventsXPutsTheEventAnUlpBeforeAndReplays) {
   node *circle = pending_circle();
   ASSERT_NE(circle, nullptr);
   double x = circle->x;
@@ -390,8 +394,11 @@ TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
   ASSERT_EQ(alg_add_site(x, 0.1), 0);
   node *site = site_at(x, 0.1);
   ASSERT_NE(site, nullptr);
-  EXPECT_EQ(site->link, nullptr);
+  EXPECT_EQ(circle->type, CIRCDONE);
+  EXPECT_EQ(circle->x, std::nextafter(x, 0.0));
   EXPECT_EQ(site->prev, circle);
+  EXPECT_EQ(alg_get_last_event(), site);
+  EXPECT_TRUE(alg_is_valid(1, true));
   double at = x;
   for (double position : {x + 0.01, x - 0.01, x, 1.5, 0.0}) {
     SCOPED_TRACE(position);
@@ -400,6 +407,42 @@ TEST_F(SitesTest, ASiteAtACircleEventsXStaysPendingAndReplays) {
     at = position;
   }
   EXPECT_EQ(applied_remains(), "");
+}
+
+// A circle event whose position is rounded down from its exact x, applied
+// with the sweep at that position (where Next puts it); a site added there
+// at the circle's height lies inside the circle. It sorts before the event,
+// which no longer holds: the sweep is taken back before the event and comes
+// again, as a fresh sweep of the new set arriving there, so the site is
+// applied and the event withdrawn, and the diagram has no vertex whose
+// circle holds a site.
+TEST_F(SitesTest, ASiteInsideAnAppliedEventsCircleAtItsXWithdrawsTheEvent) {
+  const std::vector<point> sites{{0.005518011748790741, 0.83132783975452185},
+                                 {0.10912106838077307, 0.97944499738514423},
+                                 {0.5, 0.089821034111082554}};
+  load_sites(sites);
+  alg_set_sweep(0.5);
+  std::vector<node *> circles = schedule_nodes_of(CIRCLE);
+  ASSERT_EQ(circles.size(), 1u);
+  node *circle = circles[0];
+  double x = circle->x, y = circle->y;
+  ASSERT_LT(pred_event_side(circle->hix, circle->hiy, circle->link->x, circle->link->y, circle->lox,
+                            circle->loy, x),
+            0)
+      << "the exact x lies beyond the position";
+  alg_set_sweep(x);
+  ASSERT_EQ(circle->type, CIRCDONE);
+
+  ASSERT_EQ(alg_add_site(x, y), 0);
+  EXPECT_TRUE(alg_is_valid(1, true));
+  EXPECT_EQ(circle->type, CIRCDEAD);
+  node *site = site_at(x, y);
+  ASSERT_NE(site, nullptr);
+  EXPECT_NE(site->link, nullptr) << "applied, as a sweep arriving at its x applies it";
+  std::vector<point> with_site = sites;
+  with_site.emplace_back(x, y);
+  std::vector<std::string> state = engine_state();
+  EXPECT_EQ(state_difference(state, fresh_state(with_site, x, true)), "");
 }
 
 // A site left of the square (possible while the sweep stands below 0) has

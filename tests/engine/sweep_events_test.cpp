@@ -332,21 +332,37 @@ TEST_F(SweepEventsTest, WithdrawnEventsArePassedBothWays) {
   EXPECT_EQ(nstkcur, 0);
 }
 
-// A site added at the sweep just after a circle event was applied there
-// waits for the next forward move, then sweeps like any other.
+// A site added at the sweep just after a circle event was applied there:
+// the event goes an ulp before the site, where a fresh sweep of the new set
+// puts it, and the sweep, which arrived forwards, comes back so and applies
+// the site too; then it sweeps like any other.
 TEST_F(SweepEventsTest, SiteAddedAtAnAppliedCircleEvent) {
   for (double y : {0.1, 0.49, 0.9}) {
     SCOPED_TRACE(testing::Message() << "site height " << y);
     std::vector<point> sites{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}};
     load_sites(sites);
     alg_set_sweep(0.5);
-    double x = schedule_nodes_of(CIRCLE).at(0)->x;
+    node *circle = schedule_nodes_of(CIRCLE).at(0);
+    double x = circle->x;
     alg_set_sweep(x);
     ASSERT_EQ(alg_get_last_event()->type, CIRCDONE);
+    auto added = [&] {
+      for (node *n : schedule_nodes_of(SITE))
+        if (n->x == x && n->y == y)
+          return n;
+      return static_cast<node *>(nullptr);
+    };
     ASSERT_EQ(alg_add_site(x, y), 0);
-    node *site = alg_get_last_event()->next;
-    ASSERT_TRUE(site && site->type == SITE && site->x == x && site->y == y);
-    EXPECT_EQ(site->link, nullptr);
+    node *site = added();
+    ASSERT_NE(site, nullptr);
+    EXPECT_NE(site->link, nullptr);
+    EXPECT_EQ(site->prev, circle);
+    EXPECT_EQ(circle->x, std::nextafter(x, -1.0));
+    EXPECT_EQ(state_difference(engine_state(), fresh_state(sites_for_replay(), x, true)), "");
+    load_sites(sites);
+    alg_set_sweep(x);
+    ASSERT_EQ(alg_add_site(x, y), 0);
+    site = added();
 
     alg_set_sweep(std::nextafter(x, 2.0));
     EXPECT_NE(site->link, nullptr);

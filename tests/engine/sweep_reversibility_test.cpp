@@ -8,9 +8,11 @@
 #include <random>
 
 #include "alg_internal.h"
+#include "families.h"
 #include "predicates.h"
 #include "record_lists.h"
 #include "sweep_support.h"
+#include "tree_internal.h"
 
 namespace {
 // A walk over the sweep range that mixes plain positions with positions
@@ -185,4 +187,100 @@ TEST(SweepReversibility, ASiteComingAndGoingAtAnEventsRoundedXKeepsAFreshSchedul
         "");
   }
   alg_reset();
+}
+
+// Each family at a small size, swept to the end, back to the middle and
+// back to the start: every state is a fresh engine's arriving the same way,
+// and nothing applied remains at the start.
+TEST(SweepReversibility, ScaleFamiliesSweptToTheEndAndBack) {
+  for (const site_family &family : scale_families()) {
+    SCOPED_TRACE(family.name);
+    load_sites(family.make(150));
+    std::vector<point> sites = sites_for_replay();
+    double end = sweep_to_end();
+    ASSERT_TRUE(alg_is_valid(1, true));
+    std::vector<std::string> at_end = engine_state();
+    std::vector<double> events = event_positions();
+    double middle = events[events.size() / 2];
+    alg_set_sweep(middle);
+    ASSERT_TRUE(alg_is_valid(1, true));
+    std::vector<std::string> at_middle = engine_state();
+    alg_set_sweep(-1.0);
+    ASSERT_TRUE(alg_is_valid(1, true));
+    EXPECT_EQ(applied_remains(), "");
+    std::vector<std::string> at_start = engine_state();
+
+    EXPECT_EQ(state_difference(at_end, fresh_state(sites, end, true)), "") << "at the end";
+    EXPECT_EQ(state_difference(at_middle, fresh_state(sites, middle, false)), "")
+        << "back at " << middle;
+    EXPECT_EQ(state_difference(at_start, fresh_state(sites, -1.0, false)), "") << "at the start";
+  }
+  alg_reset();
+}
+
+namespace {
+// The records the trees visit while the sweep goes to the end of a set of
+// sites and while it comes back to the start.
+struct sweep_visits {
+  long forwards, backwards;
+};
+
+sweep_visits visits_there_and_back(const std::vector<point> &sites) {
+  load_sites(sites);
+  double end = sweep_to_end();
+  load_sites(sites);
+  long start = tree_visits;
+  alg_set_sweep(end);
+  long there = tree_visits;
+  alg_set_sweep(-1.0);
+  return {there - start, tree_visits - there};
+}
+} // namespace
+
+// Undoing an event costs what applying it did, so coming back from the end
+// costs no more than going there, and it grows with the number of sites as
+// n log n does, not as n squared. On a long front (a circle) putting a
+// removed arc back by key renumbered the whole run of arcs that shared its
+// stale key; on a lattice the events a sweep back removes lay ever deeper
+// in the schedule's tree, which removals never splayed.
+TEST(UndoCost, ComingBackFromTheEndCostsWhatGoingThereDid) {
+  const struct {
+    const char *family;
+    int small, large;
+  } cases[] = {{"circle", 1000, 2000}, {"hexagonal_lattice", 4000, 8000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.family);
+    const site_family &family = scale_family(c.family);
+    sweep_visits small = visits_there_and_back(family.make(c.small));
+    sweep_visits large = visits_there_and_back(family.make(c.large));
+    EXPECT_LE(large.backwards, large.forwards)
+        << "forwards " << large.forwards << ", backwards " << large.backwards;
+    EXPECT_LE(large.backwards, 2.5 * small.backwards)
+        << c.small << " sites: " << small.backwards << ", " << c.large << ": " << large.backwards;
+  }
+  alg_reset();
+}
+
+namespace {
+// Exact event-side decisions a circle computed, over a full sweep.
+double event_sides_per_circle(const std::vector<point> &sites) {
+  load_sites(sites);
+  pred_reset_counts();
+  sweep_to_end();
+  return static_cast<double>(pred_counts[PRED_EVENT].calls) /
+         static_cast<double>(std::max(1L, pred_counts[PRED_CIRCLE].calls));
+}
+} // namespace
+
+// A lattice written in full doubles puts many events within rounding of a
+// column of sites of one x. The sites of one x sort alike against an event,
+// so it judges each such x once: the decisions an event takes stay bounded
+// as the columns grow, where judging every site made them grow with the
+// column's length.
+TEST(ExactCost, AnEventJudgesEachColumnOfSitesNearItOnce) {
+  const site_family &lattice = scale_family("hexagonal_lattice_doubles");
+  double small = event_sides_per_circle(lattice.make(400));
+  double large = event_sides_per_circle(lattice.make(3600));
+  alg_reset();
+  EXPECT_LE(large, small + 0.01) << "400 sites: " << small << ", 3,600: " << large;
 }

@@ -1,7 +1,7 @@
 // Turns bytes into a site set in the unit square (grid values, duplicates
 // and near-duplicates likely; built with SWEEP_FUZZ_FAMILIES, the families
 // that floating point gets wrong) and a run of sweep moves with
-// sites added and deleted in between, and checks the engine's invariants
+// sites added, deleted and moved in between, and checks the engine's invariants
 // after every step (alg_is_valid: order of the schedule and the front, edges
 // and their reference counts, the links between arcs and circle events, the
 // replay position, the kept sizes), and that the state equals a fresh
@@ -145,7 +145,7 @@ node *nth_node(unsigned i) {
 // One step of a run, kept so that the run can be repeated: the replay check
 // replaces the engine's state, and the history behind it matters.
 struct step {
-  enum { add, remove, move } kind;
+  enum { add, remove, move, relocate } kind;
   double x, y;
   unsigned index;
 };
@@ -158,7 +158,7 @@ bool tracing() {
 
 void perform(const step &s) {
   if (tracing()) {
-    const char *names[] = {"add", "delete", "move"};
+    const char *names[] = {"add", "delete", "move", "relocate"};
     fprintf(stderr, "step: %s %.17g %.17g %u\n", names[s.kind], s.x, s.y, s.index);
   }
   switch (s.kind) {
@@ -182,7 +182,39 @@ void perform(const step &s) {
   case step::move:
     alg_set_sweep(s.x);
     break;
+  case step::relocate: {
+    node *site = nth_site(s.index);
+    if (!site)
+      break;
+    bool onto_another = alg::site_at(s.x, s.y, site) != nullptr;
+    if (alg_move_site(site, s.x, s.y) != (onto_another ? -1 : 0))
+      violated("moving a site: wrong result", s.x);
+    error_clear();
+    break;
   }
+  }
+}
+
+// Whether some records exactly at the sweep are applied and some not: a
+// site added at the sweep goes after the applied events there that sort
+// before it and waits for the next move, a state no fresh engine has.
+bool partly_applied_at_sweep() {
+  node *last = alg_get_last_event();
+  node *next = last ? last->next : alg_get_sched();
+  return last && next && last->x == alg_get_sweep() && next->x == alg_get_sweep();
+}
+
+// Which way a state that a site change left at the sweep arrived there: a
+// change that takes the sweep back comes forwards again, so the records
+// exactly at the sweep are then applied; when none lie there, either way.
+bool arrived_forwards(bool before) {
+  node *last = alg_get_last_event();
+  node *next = last ? last->next : alg_get_sched();
+  if (next && next->x == alg_get_sweep())
+    return false;
+  if (last && last->x == alg_get_sweep())
+    return true;
+  return before;
 }
 void refused_first_site(long index, void *context) {
   double x = (*static_cast<const std::vector<double> *>(context))[2 * static_cast<size_t>(index)];
@@ -232,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   add_first_sites(first_sites);
   check_structure();
 
-  bool forwards = false, replayable = true, site_at_sweep = false;
+  bool forwards = false, site_at_sweep = false;
   for (int moves = 0; moves < 40 && in.size; moves++) {
     uint8_t op = in.next();
     double position = alg_get_sweep();
@@ -260,20 +292,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (x < 0 || x > 1)
         break;
       double y = coordinate(in, op >> 4, seen);
-      // Put behind an applied circle event that lies so near that the
-      // site could sort before it, had it been there: an order no fresh
-      // engine makes.
-      for (node *n = alg_get_last_event(); n && n->x >= x - alg::event_window(x); n = n->prev)
-        replayable &= n->type == SITE;
       record({step::add, x, y, 0});
-      site_at_sweep |= x == alg_get_sweep();
+      site_at_sweep = partly_applied_at_sweep();
+      forwards = arrived_forwards(forwards);
       break;
     }
     case 6:
       record({step::remove, 0, 0, in.next()});
       break;
-    default:
-      break;
+    default: {
+      if (!(op & 0x80))
+        break;
+      // A site moved anywhere, or exactly to an event's x or an ulp right
+      // of it, where ties with the events there are decided.
+      unsigned which = in.next();
+      double x = coordinate(in, op >> 3, seen);
+      if (op & 0x40) {
+        node *n = nth_node(in.next());
+        if (n)
+          x = op & 0x20 ? std::nextafter(n->x, 2.0) : n->x;
+      }
+      record({step::relocate, std::fmax(0.0, x), coordinate(in, op >> 5, seen), which});
+      site_at_sweep = partly_applied_at_sweep();
+      forwards = arrived_forwards(forwards);
+    }
     }
     if (position != alg_get_sweep()) {
       forwards = position > alg_get_sweep();
@@ -281,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     record({step::move, position, 0, 0});
     check_structure();
-    if (replayable && !site_at_sweep) {
+    if (!site_at_sweep) {
       if (tracing())
         fprintf(stderr, "check: replay arriving %s\n", forwards ? "forwards" : "backwards");
       check_replay(forwards);
