@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -337,7 +339,24 @@ TEST_F(Launcher, TakesSeveralArgumentsAsThePieces) {
                        chatter_says({chatter, "-geometry", "400x300", "a+b", ""}, plain_display)));
 }
 
+// Whether this machine's resolver gives 127.0.0.1 for `name` (a bare
+// chroot has no /etc/hosts, and then not even localhost resolves).
+static bool resolves_to_loopback(const char *name) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+    return false;
+  bool loopback = false;
+  for (addrinfo *a = found; a; a = a->ai_next)
+    loopback |=
+        reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+  freeaddrinfo(found);
+  return loopback;
+}
+
 TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
+  const bool localhost = resolves_to_loopback("localhost");
   struct Started {
     const char *remote_host, *remote_addr;
     std::string display;
@@ -345,8 +364,8 @@ TEST_F(Launcher, FallsBackToRemoteAddrAndRefusesHostsThatAreNone) {
       {nullptr, "192.0.2.7", "192.0.2.7:0.0"},
       {"", "192.0.2.7", "192.0.2.7:0.0"},
       // A name is used only when it resolves back to the address.
-      {"localhost", "127.0.0.1", "localhost:0.0"},
-      {"localhost", "::ffff:127.0.0.1", "localhost:0.0"},
+      {"localhost", "127.0.0.1", localhost ? "localhost:0.0" : "127.0.0.1:0.0"},
+      {"localhost", "::ffff:127.0.0.1", localhost ? "localhost:0.0" : "[::ffff:127.0.0.1]:0.0"},
       {"localhost", "192.0.2.7", "192.0.2.7:0.0"},
       {"client.example.org", "192.0.2.7", "192.0.2.7:0.0"},
       {"0", "192.0.2.7", "192.0.2.7:0.0"},
