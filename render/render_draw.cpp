@@ -281,11 +281,12 @@ void render_draw(cairo_t *cr, const render_options &o) {
     set_color(cr, c.event);
     draw_highlight(cr, f);
   }
+  // The legend under the sites: a site in its corner stays in sight.
+  if (o.legend)
+    render_legend(cr, o, f.width, f.height);
   set_color(cr, c.point);
   draw_sites(cr, f);
   if (o.labels)
     render_site_labels(cr, o, f.scale, site_radius * f.site_weight);
-  if (o.legend)
-    render_legend(cr, o, f.width, f.height);
   cairo_restore(cr);
 }

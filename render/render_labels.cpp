@@ -19,6 +19,15 @@ constexpr int most_labels = 400;
 void select_font(cairo_t *cr, double size) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, size);
+  // The same letters on every surface: a window's surface would otherwise
+  // take the screen's hinting and sub-pixel order, and an exported file
+  // would no longer match it.
+  cairo_font_options_t *options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
 }
 
 // Text at (x, y) (its baseline's left end) in the current colour, on a
@@ -32,6 +41,20 @@ void halo_text(cairo_t *cr, const render_rgb &c, double x, double y, const char 
   cairo_stroke_preserve(cr);
   cairo_set_source_rgb(cr, c.r, c.g, c.b);
   cairo_fill(cr);
+}
+
+// The sites whose disc centre lies in the box (x, y, w, h) of the picture.
+int sites_in(const render_options &o, double width, double height, double x, double y, double w,
+             double h) {
+  const double scale = std::max(width / o.view_width, height / o.view_height);
+  int n = 0;
+  for (const node *s = alg_get_sched(); s; s = s->next) {
+    if (s->type != SITE)
+      continue;
+    const double px = (s->x - o.origin_x) * scale, py = (s->y - o.origin_y) * scale;
+    n += px >= x && px <= x + w && py >= y && py <= y + h;
+  }
+  return n;
 }
 
 } // namespace
@@ -108,6 +131,21 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
   const double pad = size * 0.4, row = size * 1.3, swatch = size * 1.6;
   const double line = std::max(1.0, size / 9.0);
   const double box_w = pad * 3 + swatch + longest, box_h = pad * 2 + row * count;
+  // The corner whose box hides the fewest sites, the top left of those.
+  double bx = line / 2, by = line / 2;
+  int fewest = -1;
+  for (int corner = 0; corner < 4; corner++) {
+    const double x = corner % 2 ? width - box_w - line / 2 : line / 2;
+    const double y = corner / 2 ? height - box_h - line / 2 : line / 2;
+    const int hidden = sites_in(o, width, height, x, y, box_w, box_h);
+    if (fewest < 0 || hidden < fewest) {
+      fewest = hidden;
+      bx = x;
+      by = y;
+    }
+  }
+  cairo_save(cr);
+  cairo_translate(cr, bx - line / 2, by - line / 2);
   cairo_rectangle(cr, line / 2, line / 2, box_w, box_h);
   cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
   cairo_fill_preserve(cr);
@@ -145,6 +183,7 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
     cairo_move_to(cr, left + swatch + pad, mid + size * 0.35);
     cairo_show_text(cr, r.name);
   }
+  cairo_restore(cr);
 }
 
 void render_presentation_style(render_options &o, double side) {
