@@ -60,6 +60,10 @@ struct render_options {
   // output units; 0 picks one from the picture's size).
   bool labels = false, legend = false;
   double text_size = 0.0;
+  // Lines of text (separated by newlines) along the picture's bottom edge,
+  // wrapped to its width: presentation mode's narration and state, large
+  // enough to read from the back of a room. Null: none.
+  const char *status_caption = nullptr;
   // The Delaunay dual, drawn only when the caller has segments to give.
   bool delaunay = false;
   const render_segment *dual = nullptr;

@@ -284,6 +284,7 @@ void render_draw(cairo_t *cr, const render_options &o) {
   // The legend under the sites: a site in its corner stays in sight.
   if (o.legend)
     render_legend(cr, o, f.width, f.height);
+  render_caption(cr, o, f.width, f.height);
   set_color(cr, c.point);
   draw_sites(cr, f);
   if (o.labels)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "alg.h"
 #include "site_labels.h"
@@ -184,6 +185,56 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
     cairo_show_text(cr, r.name);
   }
   cairo_restore(cr);
+}
+
+void render_caption(cairo_t *cr, const render_options &o, double width, double height) {
+  if (o.status_caption == nullptr || *o.status_caption == '\0')
+    return;
+  const double size = std::max(12.0, 0.75 * render_text_size(o, std::min(width, height)));
+  select_font(cr, size);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  const double pad = size * 0.4, room = width - 2.0 * pad;
+  auto fits = [&](const std::string &text) {
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    return ext.x_advance <= room;
+  };
+  // Each line broken at the last blank that keeps it within the width; a
+  // word longer than the width stands alone.
+  std::vector<std::string> lines;
+  const std::string all = o.status_caption;
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos)
+      end = all.size();
+    std::string rest = all.substr(start, end - start), line;
+    size_t at = 0;
+    while (at < rest.size()) {
+      size_t blank = rest.find(' ', at + 1);
+      std::string word =
+          rest.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+      if (!line.empty() && !fits(line + word)) {
+        lines.push_back(line);
+        line.clear();
+        while (!word.empty() && word[0] == ' ')
+          word.erase(0, 1);
+      }
+      line += word;
+      at = blank == std::string::npos ? rest.size() : blank;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  const double row = size * 1.25, band = row * (double)lines.size() + pad;
+  cairo_rectangle(cr, 0.0, height - band, width, band);
+  cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  for (size_t i = 0; i < lines.size(); i++) {
+    cairo_move_to(cr, pad, height - band + row * ((double)i + 1.0) - size * 0.25);
+    cairo_show_text(cr, lines[i].c_str());
+  }
 }
 
 void render_presentation_style(render_options &o, double side) {

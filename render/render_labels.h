@@ -15,6 +15,10 @@ void render_site_labels(cairo_t *cr, const render_options &o, double scale, doub
 // the options draw, in its colour and line.
 void render_legend(cairo_t *cr, const render_options &o, double width, double height);
 
+// The status caption along the bottom edge, on a white band, wrapped at
+// blanks to the picture's width.
+void render_caption(cairo_t *cr, const render_options &o, double width, double height);
+
 // The letters' em size the options ask for, or the one that grows with a
 // square `scale` output units across.
 double render_text_size(const render_options &o, double scale);

@@ -9,6 +9,7 @@
 #include <cairo-xlib.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "alg.h"
@@ -17,6 +18,7 @@
 #include "queries.h"
 #include "quorel_state.h"
 #include "render.h"
+#include "status_text.h"
 
 namespace {
 
@@ -79,6 +81,23 @@ void read_palette() {
   palette.background = color_of(colormap, WhitePixel(d, DefaultScreen(d)));
 }
 
+// The status line's words for the picture's caption: the toolkit's fonts
+// take ISO 8859-1, cairo takes UTF-8.
+std::string caption_text;
+
+std::string utf8_of_latin1(const std::string &latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out += (char)c;
+    } else {
+      out += (char)(0xC0 | (c >> 6));
+      out += (char)(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 void presentation_start(XtAppContext app) {
@@ -100,6 +119,10 @@ void presentation_options(render_options &o) {
   o.origin_y = -(double)origin_y / (double)bigdim;
   render_presentation_style(o, (double)bigdim);
   o.colors = palette;
+  const alg_counts counts = alg_get_counts();
+  caption_text =
+      utf8_of_latin1(status_event_line() + "\n" + status_state_line((double)sweep, counts));
+  o.status_caption = caption_text.c_str();
 }
 
 void presentation_refresh() {

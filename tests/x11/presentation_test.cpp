@@ -274,12 +274,17 @@ TEST_F(Presentation, TheDrawnFrontStaysOnTheTrueBeachLine) {
   EXPECT_GT(red, 1000);
   EXPECT_LE(worst, half_width + 1.5);
   // Along the curve: red within 1.5 pixels nearly everywhere (sites, their
-  // labels and the sweep line are drawn over it in places).
-  int covered = 0;
-  for (const auto &p : curve)
+  // labels and the sweep line are drawn over it in places) above the
+  // caption's band along the bottom edge.
+  int covered = 0, shown = 0;
+  for (const auto &p : curve) {
+    if (p.second > 0.9 * img.h)
+      continue;
+    shown++;
     covered += count_near(img, front_red, 60, (int)(p.first - 1.5), (int)(p.second - 1.5),
                           (int)(p.first + 2.5), (int)(p.second + 2.5)) > 0;
-  EXPECT_GE(covered, (int)(0.95 * curve.size()));
+  }
+  EXPECT_GE(covered, (int)(0.95 * shown));
 }
 
 // The labels stand beside their sites and move with a dragged site; the
