@@ -5,6 +5,7 @@
 // while the mode is on. Also the View entry, the key and the resources that
 // switch it.
 #include <X11/StringDefs.h>
+#include <X11/Xaw/Form.h>
 #include <X11/Xaw/SmeBSB.h>
 #include <cairo-xlib.h>
 
@@ -109,6 +110,24 @@ void presentation_start(XtAppContext app) {
   presentation_entry =
       XtCreateManagedWidget("presentation", smeBSBObjectClass, viewMenu_widget, nullptr, 0);
   XtAddCallback(presentation_entry, XtNcallback, DoPresentation, nullptr);
+}
+
+// The buttons' fixed widths come from the resources; with a larger font
+// the labels would be cut ("Fil", "Vie"). A button narrower than its label
+// asks for grows to it, and the form lays out the row again.
+void fit_buttons_to_labels() {
+  for (Widget w : {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
+                   prevButton_widget, nextButton_widget, playButton_widget}) {
+    if (w == nullptr)
+      continue;
+    XtWidgetGeometry preferred;
+    Dimension now = 0;
+    XtVaGetValues(w, XtNwidth, &now, nullptr);
+    XtQueryGeometry(w, nullptr, &preferred);
+    // The form grants a child a new size only when the child is resizable.
+    if ((preferred.request_mode & CWWidth) && preferred.width > now)
+      XtVaSetValues(w, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+  }
 }
 
 void presentation_options(render_options &o) {

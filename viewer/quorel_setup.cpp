@@ -279,6 +279,7 @@ void setup() {
   for (int i = 0; i < 6; i++)
     set_check(view_menu[i].widget, *view_flags[i]);
   set_check(presentation_entry, presentation);
+  fit_buttons_to_labels();
   refresh();
 }
 

@@ -254,6 +254,9 @@ struct render_options;
 void presentation_start(XtAppContext app);
 void presentation_refresh();
 void presentation_options(render_options &o);
+// Widens every button whose label its font makes wider than the button;
+// start-up calls it once the window is realised.
+void fit_buttons_to_labels();
 void DoPresentation(Widget, XtPointer, XtPointer);
 void DoPresentation(Widget, XEvent *, String *, Cardinal *);
 // What the window shows, as options for the renderer: Export draws with
