@@ -99,6 +99,52 @@ std::string utf8_of_latin1(const std::string &latin1) {
   return out;
 }
 
+// The frame is drawn in this program's memory and sent to the off-screen
+// picture as one image: drawn by cairo on the X server instead, every
+// smooth line became trapezoids the server rasterised, several times
+// slower. Screens whose pixels are not 24-bit RGB in 32 bits take the
+// server's way.
+cairo_surface_t *frame_image = nullptr;
+XImage *frame_ximage = nullptr;
+
+bool plain_rgb_visual(Visual *v) {
+  return depth == 24 && v->red_mask == 0xff0000 && v->green_mask == 0xff00 && v->blue_mask == 0xff;
+}
+
+void draw_frame(const render_options &o) {
+  const int screen = DefaultScreen(display);
+  Visual *visual = DefaultVisual(display, screen);
+  if (!plain_rgb_visual(visual)) {
+    cairo_surface_t *surface =
+        cairo_xlib_surface_create(display, pixmap, visual, (int)width, (int)height);
+    cairo_t *cr = cairo_create(surface);
+    render_draw(cr, o);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return;
+  }
+  if (frame_image == nullptr || cairo_image_surface_get_width(frame_image) != (int)width ||
+      cairo_image_surface_get_height(frame_image) != (int)height) {
+    if (frame_ximage != nullptr) {
+      frame_ximage->data = nullptr; // cairo's memory, freed with its surface
+      XDestroyImage(frame_ximage);
+      frame_ximage = nullptr;
+    }
+    if (frame_image != nullptr)
+      cairo_surface_destroy(frame_image);
+    frame_image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)width, (int)height);
+    frame_ximage = XCreateImage(display, visual, depth, ZPixmap, 0,
+                                reinterpret_cast<char *>(cairo_image_surface_get_data(frame_image)),
+                                width, height, 32, cairo_image_surface_get_stride(frame_image));
+  }
+  cairo_t *cr = cairo_create(frame_image);
+  render_draw(cr, o);
+  cairo_destroy(cr);
+  cairo_surface_flush(frame_image);
+  XPutImage(display, pixmap, gcfore, frame_ximage, 0, 0, 0, 0, width, height);
+}
+
 } // namespace
 
 void presentation_start(XtAppContext app) {
@@ -150,14 +196,7 @@ void presentation_refresh() {
       o.delaunay ? dual_of_edges() : std::vector<render_segment>();
   o.dual = dual.data();
   o.dual_count = dual.size();
-  int screen = DefaultScreen(display);
-  cairo_surface_t *surface = cairo_xlib_surface_create(
-      display, pixmap, DefaultVisual(display, screen), (int)width, (int)height);
-  cairo_t *cr = cairo_create(surface);
-  render_draw(cr, o);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  draw_frame(o);
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
   alg_counts counts = alg_get_counts();
   status_refresh(&counts);
