@@ -33,5 +33,21 @@ constexpr color_default color_defaults[COLOR_ROLES] = {
     {"sweepColor", "SweepColor", "Orange", true},
     {"pointColor", "PointColor", "Blue", true},
     {"eventColor", "EventColor", "Magenta3", false},
-    {"delaunayColor", "DelaunayColor", "Magenta", false},
+    // A hue of its own: beside the event's magenta the dual could not be
+    // told from the mark of the event just applied.
+    {"delaunayColor", "DelaunayColor", "DarkCyan", false},
+};
+
+// The projector palette of presentation mode, with resources of its own so
+// that the colours above stay the window's defaults. Every colour keeps at
+// least 3:1 contrast against white (a washed-out projector loses the rest),
+// and the event mark and the dual keep different hues.
+constexpr color_default presentation_color_defaults[COLOR_ROLES] = {
+    {"presentationEdgeColor", "PresentationEdgeColor", "Black", false},
+    {"presentationPfrontColor", "PresentationPfrontColor", "Red3", false},
+    {"presentationCircleColor", "PresentationCircleColor", "ForestGreen", false},
+    {"presentationSweepColor", "PresentationSweepColor", "DarkOrange3", false},
+    {"presentationPointColor", "PresentationPointColor", "Blue", false},
+    {"presentationEventColor", "PresentationEventColor", "Magenta3", false},
+    {"presentationDelaunayColor", "PresentationDelaunayColor", "DarkCyan", false},
 };

@@ -39,6 +39,8 @@ const char usage[] = "usage: quorel-render [options] POINTS OUT\n"
                      "  --no-circles  leave out the pending circle events\n"
                      "  --delaunay    add the Delaunay dual of the edges traced so far\n"
                      "  --queue       ticks along the bottom edge at every pending event\n"
+                     "  --presentation  as the viewer's presentation mode: its palette, line\n"
+                     "                widths in proportion, site labels and a legend\n"
                      "  --help        this text\n";
 
 constexpr double size_min = 16.0, size_max = 10000.0;
@@ -60,6 +62,7 @@ struct request {
   when at = AT_END;
   double sweep = 0.0;
   bool sweep_given = false, end_given = false, events_given = false;
+  bool presentation = false;
   const char *points = nullptr, *out = nullptr;
   render_options options;
 };
@@ -101,7 +104,19 @@ bool one_frame_number(const char *pattern) {
 }
 
 request parse(int argc, char **argv) {
-  enum { SWEEP = 256, END, EVENTS, SIZE, NO_FRONT, NO_EDGES, NO_CIRCLES, DELAUNAY, QUEUE, HELP };
+  enum {
+    SWEEP = 256,
+    END,
+    EVENTS,
+    SIZE,
+    NO_FRONT,
+    NO_EDGES,
+    NO_CIRCLES,
+    DELAUNAY,
+    QUEUE,
+    HELP,
+    PRESENTATION
+  };
   const option longopts[] = {
       {"sweep", required_argument, nullptr, SWEEP},
       {"end", no_argument, nullptr, END},
@@ -113,6 +128,7 @@ request parse(int argc, char **argv) {
       {"delaunay", no_argument, nullptr, DELAUNAY},
       {"queue", no_argument, nullptr, QUEUE},
       {"help", no_argument, nullptr, HELP},
+      {"presentation", no_argument, nullptr, PRESENTATION},
       {nullptr, 0, nullptr, 0},
   };
   request r;
@@ -148,6 +164,9 @@ request parse(int argc, char **argv) {
     case QUEUE:
       r.options.queue = true;
       break;
+    case PRESENTATION:
+      r.presentation = true;
+      break;
     case HELP:
       fputs(usage, stdout);
       exit(0);
@@ -162,6 +181,9 @@ request parse(int argc, char **argv) {
   if (r.sweep_given + r.end_given + r.events_given > 1)
     die(2, "--sweep, --end and --events exclude each other");
   r.at = r.events_given ? EACH_EVENT : r.sweep_given ? AT_SWEEP : AT_END;
+  // The whole square is the picture, so its side is the size given.
+  if (r.presentation)
+    render_presentation_style(r.options, r.options.size);
   if (argc - optind != 2)
     die(2, "expected POINTS and OUT, got %d argument%s (see --help)", argc - optind,
         argc - optind == 1 ? "" : "s");

@@ -23,6 +23,8 @@ struct render_colors {
 // The colours of the colour table (color_defaults.h) on white: the viewer's
 // unless the user's resources change them.
 extern const render_colors render_default_colors;
+// The projector palette of presentation mode (presentation_color_defaults).
+extern const render_colors render_presentation_colors;
 
 struct render_segment {
   double x0, y0, x1, y1;
@@ -34,6 +36,9 @@ struct render_options {
   // The visible part of the world: the viewer shows view_width x view_height
   // (the unit square cut to its window); the command line shows all of it.
   double view_width = 1.0, view_height = 1.0;
+  // The world point at the picture's top left: (0, 0) but where the square
+  // is centred in a presentation window.
+  double origin_x = 0.0, origin_y = 0.0;
   // The longer side of the picture: pixels for PNG, points for SVG and PDF.
   double size = 500.0;
   // Where the sweep line is drawn (the viewer draws its own position).
@@ -47,6 +52,18 @@ struct render_options {
   // Lines and sites about twice as strong, for projectors (the viewer's
   // Thick Lines).
   bool thick = false;
+  // Every line and mark, and the site discs, this much stronger again
+  // (0 counts as 1): presentation mode makes them grow with the picture.
+  double line_weight = 0.0, site_weight = 0.0;
+  // Each site's label (p1, p2, ...) beside it, and a legend in the top left
+  // corner naming each colour drawn, in letters text_size high (em size in
+  // output units; 0 picks one from the picture's size).
+  bool labels = false, legend = false;
+  double text_size = 0.0;
+  // Lines of text (separated by newlines) along the picture's bottom edge,
+  // wrapped to its width: presentation mode's narration and state, large
+  // enough to read from the back of a room. Null: none.
+  const char *status_caption = nullptr;
   // The Delaunay dual, drawn only when the caller has segments to give.
   bool delaunay = false;
   const render_segment *dual = nullptr;
@@ -63,6 +80,11 @@ const char *render_kind_name(render_kind kind);
 
 // The picture's width and height in output units for these options.
 void render_extent(const render_options &options, double &width, double &height);
+
+// The weights, text size, labels and legend of presentation mode for a
+// picture whose square is `side` output units across: lines about 3 units
+// and sites about 10 across at 1080.
+void render_presentation_style(render_options &options, double side);
 
 // Draws the engine's current state on `cr`, whose user space is the
 // picture's output units with the origin at the top left.

@@ -30,7 +30,8 @@ constexpr named_color table[] = {
     {"brown", 165, 42, 42},       {"darkred", 139, 0, 0},        {"deeppink", 255, 20, 147},
     {"dodgerblue", 30, 144, 255}, {"royalblue", 65, 105, 225},   {"firebrick", 178, 34, 34},
     {"gold", 255, 215, 0},        {"cadetblue2", 142, 229, 238}, {"pink", 255, 192, 203},
-    {"gray95", 242, 242, 242},
+    {"gray95", 242, 242, 242},    {"darkcyan", 0, 139, 139},     {"red3", 205, 0, 0},
+    {"darkorange3", 205, 102, 0},
 };
 
 constexpr char lower(char c) {
@@ -61,14 +62,21 @@ constexpr bool every_default_built_in() {
   for (const color_default &c : color_defaults)
     if (built_in(c.color) == nullptr)
       return false;
+  for (const color_default &c : presentation_color_defaults)
+    if (built_in(c.color) == nullptr)
+      return false;
   return true;
 }
 static_assert(every_default_built_in(),
               "a default colour must be in the built-in table: rgb.txt may be missing");
 
-constexpr render_rgb default_rgb(color_role role) {
-  const named_color &n = *built_in(color_defaults[role].color);
+constexpr render_rgb default_rgb(color_role role, const color_default *table = color_defaults) {
+  const named_color &n = *built_in(table[role].color);
   return {n.r / 255.0, n.g / 255.0, n.b / 255.0};
+}
+
+constexpr render_rgb presentation_rgb(color_role role) {
+  return default_rgb(role, presentation_color_defaults);
 }
 
 std::string squeeze(const char *s) {
@@ -181,4 +189,16 @@ const render_colors render_default_colors = {
     {1.0, 1.0, 1.0},           default_rgb(COLOR_EDGE),     default_rgb(COLOR_PFRONT),
     default_rgb(COLOR_CIRCLE), default_rgb(COLOR_SWEEP),    default_rgb(COLOR_POINT),
     default_rgb(COLOR_EVENT),  default_rgb(COLOR_DELAUNAY),
+};
+
+// The projector palette on white.
+const render_colors render_presentation_colors = {
+    {1.0, 1.0, 1.0},
+    presentation_rgb(COLOR_EDGE),
+    presentation_rgb(COLOR_PFRONT),
+    presentation_rgb(COLOR_CIRCLE),
+    presentation_rgb(COLOR_SWEEP),
+    presentation_rgb(COLOR_POINT),
+    presentation_rgb(COLOR_EVENT),
+    presentation_rgb(COLOR_DELAUNAY),
 };

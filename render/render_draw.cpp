@@ -11,6 +11,7 @@
 #include "queries.h"
 #include "render.h"
 #include "render_arc.h"
+#include "render_labels.h"
 
 namespace {
 
@@ -32,9 +33,13 @@ constexpr double thick_weight = 2.0;
 // World to output units for one picture.
 struct frame {
   double scale;         // output units per world unit
+  double ox, oy;        // the world point at the picture's top left
   double width, height; // the picture in output units
-  double weight;        // 1, or thick_weight with thick lines
-  double X(double v) const { return v * scale; }
+  double weight;        // how much stronger than the base widths lines are
+  double site_weight;   // the same for the site discs
+  double X(double v) const { return (v - ox) * scale; }
+  double Y(double v) const { return (v - oy) * scale; }
+  double L(double v) const { return v * scale; }
 };
 
 void set_color(cairo_t *cr, const render_rgb &c) {
@@ -48,7 +53,7 @@ bool finite(double v) {
 // A segment in world coordinates; the box around the picture keeps cairo's
 // numbers small while the picture's own clip does the exact cut.
 void segment(cairo_t *cr, const frame &f, double x0, double y0, double x1, double y1) {
-  double a = f.X(x0), b = f.X(y0), c = f.X(x1), d = f.X(y1);
+  double a = f.X(x0), b = f.Y(y0), c = f.X(x1), d = f.Y(y1);
   if (!finite(a) || !finite(b) || !finite(c) || !finite(d))
     return;
   const double margin = std::max(f.width, f.height);
@@ -109,7 +114,7 @@ void draw_circles(cairo_t *cr, const frame &f) {
   cairo_set_line_width(cr, circle_width * f.weight);
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
-      circle(cr, f, f.X(n->x - n->radius), f.X(n->y), f.X(n->radius));
+      circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
 }
 
 void draw_edges(cairo_t *cr, const frame &f) {
@@ -143,21 +148,21 @@ void draw_front(cairo_t *cr, const frame &f, double sweep) {
     // passes it, else at one end; a piece outside the picture is left out.
     const double right =
         (b.y0 <= arc->y && arc->y <= b.y1) ? (arc->x + sweep) / 2.0 : std::max(b.x0, b.x1);
-    if (f.X(std::min(b.x0, b.x1)) > f.width || f.X(right) < 0.0 || f.X(b.y0) > f.height ||
-        f.X(b.y1) < 0.0)
+    if (f.X(std::min(b.x0, b.x1)) > f.width || f.X(right) < 0.0 || f.Y(b.y0) > f.height ||
+        f.Y(b.y1) < 0.0)
       continue;
-    const double p[6] = {b.x0, b.y0, b.cx, b.cy, b.x1, b.y1};
+    const double p[6] = {f.X(b.x0), f.Y(b.y0), f.X(b.cx), f.Y(b.cy), f.X(b.x1), f.Y(b.y1)};
     bool ok = true;
     for (double v : p)
-      ok = ok && finite(f.X(v)) && std::fabs(f.X(v)) < 1e6;
+      ok = ok && finite(v) && std::fabs(v) < 1e6;
     if (!ok)
       continue;
     // The cubic with the same curve: inner points two thirds of the way from
     // each end to the quadratic's control point.
     const double c1x = b.x0 + 2.0 / 3.0 * (b.cx - b.x0), c1y = b.y0 + 2.0 / 3.0 * (b.cy - b.y0);
     const double c2x = b.x1 + 2.0 / 3.0 * (b.cx - b.x1), c2y = b.y1 + 2.0 / 3.0 * (b.cy - b.y1);
-    cairo_move_to(cr, f.X(b.x0), f.X(b.y0));
-    cairo_curve_to(cr, f.X(c1x), f.X(c1y), f.X(c2x), f.X(c2y), f.X(b.x1), f.X(b.y1));
+    cairo_move_to(cr, f.X(b.x0), f.Y(b.y0));
+    cairo_curve_to(cr, f.X(c1x), f.Y(c1y), f.X(c2x), f.Y(c2y), f.X(b.x1), f.Y(b.y1));
     cairo_stroke(cr);
   }
 }
@@ -193,15 +198,15 @@ void draw_highlight(cairo_t *cr, const frame &f) {
   cairo_set_line_width(cr, ring_width * f.weight);
   const alg_event_effect effect = alg_effect_of(event);
   if (effect.effect == EFFECT_VANISH) {
-    const double cx = f.X(effect.vertex_x), cy = f.X(effect.vertex_y);
+    const double cx = f.X(effect.vertex_x), cy = f.Y(effect.vertex_y);
     const double r = vertex_radius * f.weight;
-    circle(cr, f, cx, cy, f.X(event->radius));
+    circle(cr, f, cx, cy, f.L(event->radius));
     if (cx >= -r && cx <= f.width + r && cy >= -r && cy <= f.height + r)
       disc(cr, cx, cy, r);
     return;
   }
   cairo_new_sub_path(cr);
-  cairo_arc(cr, f.X(event->x), f.X(event->y), ring_radius * f.weight, 0.0, 2.0 * M_PI);
+  cairo_arc(cr, f.X(event->x), f.Y(event->y), ring_radius * f.weight, 0.0, 2.0 * M_PI);
   cairo_stroke(cr);
 }
 
@@ -219,7 +224,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
 void draw_sites(cairo_t *cr, const frame &f) {
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)
-      disc(cr, f.X(n->x), f.X(n->y), site_radius * f.weight);
+      disc(cr, f.X(n->x), f.Y(n->y), site_radius * f.site_weight);
 }
 
 } // namespace
@@ -234,7 +239,11 @@ void render_draw(cairo_t *cr, const render_options &o) {
   frame f;
   render_extent(o, f.width, f.height);
   f.scale = o.size / std::max(o.view_width, o.view_height);
-  f.weight = o.thick ? thick_weight : 1.0;
+  f.ox = o.origin_x;
+  f.oy = o.origin_y;
+  const double thick = o.thick ? thick_weight : 1.0;
+  f.weight = thick * (o.line_weight > 0.0 ? o.line_weight : 1.0);
+  f.site_weight = thick * (o.site_weight > 0.0 ? o.site_weight : 1.0);
   const render_colors &c = o.colors;
 
   cairo_save(cr);
@@ -262,15 +271,23 @@ void render_draw(cairo_t *cr, const render_options &o) {
     set_color(cr, c.pfront);
     draw_front(cr, f, alg_get_sweep());
   }
-  if (o.queue)
-    draw_queue(cr, f, c);
   set_color(cr, c.sweep);
   draw_sweep(cr, f, o.sweep);
+  // The ticks over the sweep line, which would hide the one of an event
+  // close to it.
+  if (o.queue)
+    draw_queue(cr, f, c);
   if (o.highlight) {
     set_color(cr, c.event);
     draw_highlight(cr, f);
   }
+  // The legend under the sites: a site in its corner stays in sight.
+  if (o.legend)
+    render_legend(cr, o, f.width, f.height);
+  render_caption(cr, o, f.width, f.height);
   set_color(cr, c.point);
   draw_sites(cr, f);
+  if (o.labels)
+    render_site_labels(cr, o, f.scale, site_radius * f.site_weight);
   cairo_restore(cr);
 }

@@ -211,5 +211,19 @@ char *fallbacks[fallbacks_count + 1] = {
     // pixels of an exported picture.
     L("*idleTimeout: 7200"),
     L("*exportPixelLimit: 16000000"),
+    // Presentation mode: its View entry and its projector palette (the
+    // colour table's second half), keys for the View switches, and the
+    // wheel over the drawing area stepping from event to event.
+    L("*viewMenu.presentation.label: Presentation"),
+    L("*presentationEdgeColor: Black"),
+    L("*presentationPfrontColor: Red3"),
+    L("*presentationCircleColor: ForestGreen"),
+    L("*presentationSweepColor: DarkOrange3"),
+    L("*presentationPointColor: Blue"),
+    L("*presentationEventColor: Magenta3"),
+    L("*presentationDelaunayColor: DarkCyan"),
+    L("*viewTranslations:#override\\n <Key>e: do-edges()\\n <Key>f: do-pfront()\\n <Key>c: "
+      "do-circles()\\n <Key>d: do-delaunay()\\n <Key>t: do-thick()\\n <Key>F11: do-presentation()"),
+    L("*simple.wheelTranslations:#override\\n <Btn4Down>: do-previous()\\n <Btn5Down>: do-next()"),
     nullptr,
 };

@@ -18,7 +18,8 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "   End shows the finished diagram.  Space or Play moves the    \n"
                          "   sweep line on its own; any other move of it pauses.         \n"
                          "   Dragging: button 1 or 2 on the scroll bar's thumb drags the \n"
-                         "   sweep line; button 1 or 3 elsewhere on the bar steps it.    \n"
+                         "   sweep line; button 1 beside it steps to the next or previous\n"
+                         "   event, button 3 on the bar moves the sweep line one pixel.  \n"
                          "   Shift with button 1 also clears a point.  Button 1 on a site\n"
                          "   drags it; Ctrl-z undoes a change of the sites, Ctrl-y redoes\n"
                          "                                                               \n"
@@ -29,7 +30,11 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "   its circle with a dot on the new Voronoi vertex.  The lines \n"
                          "   under the scroll bar say what that event did.  View, Event  \n"
                          "   Queue shows the events to come as ticks along the bottom;   \n"
-                         "   View, Thick Lines is for projectors; Delaunay shows the dual\n";
+                         "   View, Thick Lines is for projectors; Delaunay shows the dual\n"
+                         "   in dark cyan.  Keys e, f, c, d and t switch edges, front,   \n"
+                         "   circles, Delaunay and thick lines.  F11 or View,            \n"
+                         "   Presentation shows the whole square, large and smooth, with \n"
+                         "   labelled sites and a legend.  The wheel steps the events.   \n";
 
 // The cone method: why the sweep works, and what its events do.
 const char explain_str[] =

@@ -37,8 +37,8 @@ void forget_refusal(long, void *) {
 bool event_point(XEvent *event, double &x, double &y) {
   if (event == nullptr || (event->type != ButtonPress && event->type != ButtonRelease))
     return false;
-  x = (double)event->xbutton.x / (double)bigdim;
-  y = (double)event->xbutton.y / (double)bigdim;
+  x = (double)(event->xbutton.x - origin_x) / (double)bigdim;
+  y = (double)(event->xbutton.y - origin_y) / (double)bigdim;
   return true;
 }
 
@@ -133,8 +133,8 @@ void DoRand(Widget, XtPointer, XtPointer) {
       for (int i = 0; i < batch; i++) {
         int px = rand() % (int)(width - random_margin);
         int py = rand() % (int)height;
-        xy.push_back((double)px / (double)bigdim);
-        xy.push_back((double)py / (double)bigdim);
+        xy.push_back((double)(px - origin_x) / (double)bigdim);
+        xy.push_back((double)(py - origin_y) / (double)bigdim);
       }
       int refused = (int)alg_add_sites(xy.data(), batch, forget_refusal, nullptr);
       refusals += refused;
@@ -190,8 +190,8 @@ void DoScroll(Widget, XtPointer, XtPointer call_data) {
   pause_play();
   long position = (long)call_data;
   int step = position < 0 ? 1 : -1;
-  sweep = (float)((double)sweep + (double)step / (double)width);
-  double top = (double)sweep / (double)wfac;
+  sweep = (float)((double)sweep + (double)step / (double)(presentation ? bigdim : width));
+  double top = thumb_of((double)sweep);
   set_thumb(top);
   update();
 }
@@ -205,7 +205,7 @@ void DoScroll(Widget w, XEvent *, String *params, Cardinal *count) {
 void DoJump(Widget, XtPointer, XtPointer call_data) {
   pause_play();
   float fraction = *static_cast<float *>(call_data);
-  sweep = (float)((double)fraction * (double)wfac);
+  sweep = (float)sweep_of((double)fraction);
   update();
 }
 // As an action the fraction is the parameter; without one there is nothing
@@ -215,7 +215,7 @@ void DoJump(Widget w, XEvent *, String *params, Cardinal *count) {
     return;
   float fraction = std::strtof(params[0], nullptr);
   DoJump(w, nullptr, &fraction);
-  set_thumb((double)sweep / (double)wfac);
+  set_thumb(thumb_of((double)sweep));
 }
 
 void DoQuit(Widget, XtPointer, XtPointer) {

@@ -161,9 +161,11 @@ void draw_last_event() {
 }
 
 // Pending events as ticks on the bottom edge: sites in the site colour,
-// circle events in the circle colour.
+// circle events in the circle colour. Filled boxes, so that a tick is as
+// wide as a line (3 pixels with Thick Lines) whatever the GC's line width.
 void draw_queue_ticks() {
   const node *last = alg_get_last_event();
+  const int w = thick_lines ? 3 : 1;
   for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next) {
     if (n->type != SITE && n->type != CIRCLE)
       continue;
@@ -171,8 +173,29 @@ void draw_queue_ticks() {
     if (x < 0 || x >= (double)width)
       continue;
     GC gc = n->type == SITE ? gcpoint : gccircle;
-    XDrawLine(display, pixmap, gc, (int)x, (int)height - 1, (int)x, (int)height - 1 - tick_length);
+    XFillRectangle(display, pixmap, gc, (int)x - w / 2, (int)height - 1 - tick_length, (unsigned)w,
+                   (unsigned)tick_length + 1);
   }
+}
+
+// The sites again over what a frame drew across them: every site over the
+// Delaunay dual, which joins them; over the queue ticks only the sites
+// low enough to touch them.
+void draw_sites_on_top(bool all) {
+  std::vector<XArc> sites;
+  int size = thick_lines ? thick_site_size : site_size;
+  double low = (double)height - 1 - tick_length - size;
+  for (node *n = alg_get_sched(); n; n = n->next) {
+    if (n->type != SITE)
+      continue;
+    double x = P(n->x) - size / 2, y = P(n->y) - size / 2;
+    if ((all || y + size >= low) && fits16(x) && fits16(y))
+      sites.push_back(
+          XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
+  }
+  for (size_t at = 0; at < sites.size(); at += batch_size)
+    XFillArcs(display, pixmap, gcpoint, sites.data() + at,
+              (int)std::min(sites.size() - at, (size_t)batch_size));
 }
 
 // Pending circle events, each the one of an arc of the front, drawn over
@@ -241,6 +264,10 @@ void draw_sites(Drawable d) {
 }
 
 void refresh() {
+  if (presentation) {
+    presentation_refresh();
+    return;
+  }
   const frame_start f = pictures_start_frame();
   if (draw_circles)
     draw_pending_circles(f);
@@ -268,9 +295,13 @@ void refresh() {
       draw_front_arc(arc, S);
 
   draw_last_event();
+  draw_segment(gcsweep, S, 2, S, (double)height - 2);
+  // The ticks over the sweep line, which would hide the one of an event
+  // close to it; the sites over both the ticks and the dual.
   if (draw_queue)
     draw_queue_ticks();
-  draw_segment(gcsweep, S, 2, S, (double)height - 2);
+  if (draw_delaunay || draw_queue)
+    draw_sites_on_top(draw_delaunay != 0);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
   alg_counts counts = alg_get_counts();
@@ -295,7 +326,7 @@ void DoResize(Widget, XEvent *event, String *, Cardinal *) {
   if ((unsigned)ce.width == width && (unsigned)ce.height == height)
     return;
   set_size(ce.width, ce.height);
-  set_thumb((double)sweep / (double)wfac);
+  set_thumb(thumb_of((double)sweep));
   XFreePixmap(display, pixmap);
   pixmap = XCreatePixmap(display, window, width, height, depth);
   refresh();

@@ -34,8 +34,8 @@ node *dragged_site() {
 bool motion_point(XEvent *event, double &x, double &y) {
   if (event == nullptr || event->type != MotionNotify)
     return false;
-  x = (double)event->xmotion.x / (double)bigdim;
-  y = (double)event->xmotion.y / (double)bigdim;
+  x = (double)(event->xmotion.x - origin_x) / (double)bigdim;
+  y = (double)(event->xmotion.y - origin_y) / (double)bigdim;
   return true;
 }
 

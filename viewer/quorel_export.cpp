@@ -39,7 +39,9 @@ render_colors window_colors() {
   return c;
 }
 
-render_options view_options() {
+} // namespace
+
+render_options window_view_options() {
   render_options o;
   o.view_width = (double)width / (double)bigdim;
   o.view_height = (double)height / (double)bigdim;
@@ -53,14 +55,15 @@ render_options view_options() {
   o.thick = thick_lines != 0;
   // The window always shows the event just applied.
   o.highlight = true;
-  o.colors = window_colors();
+  if (presentation)
+    presentation_options(o);
+  else
+    o.colors = window_colors();
   return o;
 }
 
-} // namespace
-
 int export_view(const char *name) {
-  render_options o = view_options();
+  render_options o = window_view_options();
   // A picture is as large as the window, which -geometry makes as large as
   // the one who starts the viewer likes: the renderer would hold a PNG's
   // every pixel in memory at once.

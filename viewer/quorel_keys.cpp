@@ -94,6 +94,7 @@ void add_more_translations(Widget w) {
   if (XtIsWidget(w) && !XtIsShell(w)) {
     override_keys(w, resource_string(w, "moreTranslations", "MoreTranslations"));
     override_keys(w, resource_string(w, "editTranslations", "EditTranslations"));
+    override_keys(w, resource_string(w, "wheelTranslations", "WheelTranslations"));
   }
   if (XtIsWidget(w))
     for (Cardinal i = 0; i < w->core.num_popups; i++)
@@ -133,7 +134,7 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
 // has a resource of its own, so the original line keeps its text and a
 // user's setting of it keeps working.
 const char *const added_global_keys[] = {"moreBaseTranslations", "exportTranslations",
-                                         "editBaseTranslations"};
+                                         "editBaseTranslations", "viewTranslations"};
 
 } // namespace
 

@@ -39,6 +39,7 @@ char *S(const char *s) {
 
 XrmOptionDescRec options[] = {
     {S("-foo"), S("*quorel.foo"), XrmoptionNoArg, S("True")},
+    {S("-presentation"), S("*presentation"), XrmoptionNoArg, S("True")},
 };
 
 // A colour resource as the colour table gives it: name, class and default.
@@ -277,6 +278,8 @@ void setup() {
                               &draw_queue, &thick_lines, &draw_delaunay};
   for (int i = 0; i < 6; i++)
     set_check(view_menu[i].widget, *view_flags[i]);
+  set_check(presentation_entry, presentation);
+  fit_buttons_to_labels();
   refresh();
 }
 
@@ -322,6 +325,7 @@ XtAppContext quorel_start(int argc, char **argv) {
     row.widget = create(row.name, smeBSBObjectClass, viewMenu_widget);
     XtAddCallback(row.widget, XtNcallback, row.handler, nullptr);
   }
+  presentation_start(app);
 
   infoMenu_widget =
       XtCreatePopupShell("infoMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);

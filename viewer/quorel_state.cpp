@@ -1,13 +1,24 @@
 // Definitions of the viewer's shared state (see quorel_state.h).
 #include "quorel_state.h"
 
+#include <algorithm>
+
 unsigned int width, height, depth, bigdim;
 float wfac = 1.0f;
+
+int presentation = 0;
+int origin_x = 0, origin_y = 0;
 
 void set_size(unsigned int new_width, unsigned int new_height) {
   width = new_width;
   height = new_height;
-  if (width >= height) {
+  origin_x = origin_y = 0;
+  if (presentation) {
+    bigdim = std::max(1u, std::min(width, height));
+    origin_x = (int)(width - std::min(width, bigdim)) / 2;
+    origin_y = (int)(height - std::min(height, bigdim)) / 2;
+    wfac = (float)((double)(width - origin_x) / (double)bigdim);
+  } else if (width >= height) {
     bigdim = width;
     wfac = 1.0f;
   } else {
@@ -15,6 +26,23 @@ void set_size(unsigned int new_width, unsigned int new_height) {
     wfac = (float)((double)width / (double)height);
   }
 }
+
+// The specified mode's thumb runs over 0 .. wfac; in presentation mode the
+// scrollbar's pixel x is the drawing area's, so the thumb sits under the
+// sweep line and a position left of the square is no sweep position.
+double thumb_of(double sweep_position) {
+  if (!presentation)
+    return sweep_position / (double)wfac;
+  return ((double)origin_x + sweep_position * (double)bigdim) / (double)width;
+}
+
+double sweep_of(double thumb) {
+  if (!presentation)
+    return thumb * (double)wfac;
+  return std::max(0.0, (thumb * (double)width - (double)origin_x) / (double)bigdim);
+}
+
+Widget presentation_entry;
 
 Display *display;
 Window window;

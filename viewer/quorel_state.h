@@ -17,6 +17,18 @@ extern unsigned int width, height, depth, bigdim;
 extern float wfac;
 // Takes a new size of the drawing area and the scale rule that follows.
 void set_size(unsigned int new_width, unsigned int new_height);
+// Presentation mode (quorel_presentation.cpp), initially the `presentation`
+// resource: the square scaled to the shorter side, so the whole of it shows,
+// and drawn anti-aliased with labels and a legend.
+extern int presentation;
+// The square's top left corner in pixels: (0, 0) but in presentation mode,
+// where the square is centred along the longer side. World (x, y) is at
+// pixel (origin_x + x * bigdim, origin_y + y * bigdim); set by set_size.
+extern int origin_x, origin_y;
+// The scrollbar's thumb position for a sweep position, and back: the
+// scrollbar spans the drawing area, so both follow the pixel transform.
+double thumb_of(double sweep_position);
+double sweep_of(double thumb);
 
 // The drawing area's display and window, written by setup; the off-screen
 // picture, made by setup and made again by DoResize.
@@ -83,6 +95,8 @@ struct menu_row {
 };
 extern menu_row file_menu[3];
 extern menu_row view_menu[6];
+// The View menu's Presentation entry (after the others), made by start-up.
+extern Widget presentation_entry;
 
 // A dialog row: label, accept handler, the File entry that opens it (filled
 // in by quorel_start).
@@ -231,6 +245,23 @@ void DoSave(Widget, XtPointer, XtPointer);
 int export_view(const char *name);
 void DoPopExport(Widget, XEvent *, String *, Cardinal *);
 void DoExport(Widget, XtPointer, XtPointer);
+
+// Presentation mode (quorel_presentation.cpp). presentation_start reads its
+// resources, adds its action and its View entry; presentation_refresh draws
+// a frame with the renderer; presentation_options turns the window's render
+// options into the mode's (scale, labels, legend, palette).
+struct render_options;
+void presentation_start(XtAppContext app);
+void presentation_refresh();
+void presentation_options(render_options &o);
+// Widens every button whose label its font makes wider than the button;
+// start-up calls it once the window is realised.
+void fit_buttons_to_labels();
+void DoPresentation(Widget, XtPointer, XtPointer);
+void DoPresentation(Widget, XEvent *, String *, Cardinal *);
+// What the window shows, as options for the renderer: Export draws with
+// them, and so do presentation frames.
+render_options window_view_options();
 
 // Keyboard focus for the file-name dialog, window-manager closes of the
 // popups and the end of the main window; installed once by start-up after

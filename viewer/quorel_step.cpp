@@ -49,7 +49,7 @@ void move_sweep(float to) {
   XtVaGetValues(scroll_widget, XtNlength, &length, XtNminimumThumb, &least, nullptr);
   double end = length > least ? 1.0 - (double)least / (double)length : 1.0;
   if (sweep >= 0.0f)
-    set_thumb(std::min((double)sweep / (double)wfac, end));
+    set_thumb(std::min(thumb_of((double)sweep), end));
   update();
 }
 
@@ -73,10 +73,11 @@ double finished_position() {
       any = n;
   if (!any)
     return (double)wfac;
-  double w = (double)wfac, h = (double)height / (double)bigdim;
+  double w = (double)wfac, h = (double)(height - origin_y) / (double)bigdim;
+  double left = -(double)origin_x / (double)bigdim, top = -(double)origin_y / (double)bigdim;
   double reach = 0.0;
-  for (double cx : {0.0, w})
-    for (double cy : {0.0, h})
+  for (double cx : {left, w})
+    for (double cy : {top, h})
       reach = std::max(reach, std::hypot(cx - any->x, cy - any->y));
   return w + reach;
 }
@@ -208,8 +209,8 @@ void DoPlay(Widget w, XEvent *, String *, Cardinal *) {
   DoPlay(w, nullptr, nullptr);
 }
 
-// Button 1 on the thumb drags it, as button 2 does; anywhere else on the
-// scrollbar it starts the one-pixel step back as before.
+// Button 1 on the thumb drags it, as button 2 does; on the trough beside it
+// it steps to the next event (right of the thumb) or the previous one.
 void DoThumbPress(Widget w, XEvent *event, String *, Cardinal *) {
   if (event == nullptr || event->type != ButtonPress || !XtIsSubclass(w, scrollbarWidgetClass))
     return;
@@ -217,9 +218,17 @@ void DoThumbPress(Widget w, XEvent *event, String *, Cardinal *) {
   int at = bar->scrollbar.orientation == XtorientHorizontal ? event->xbutton.x : event->xbutton.y;
   int lo = bar->scrollbar.topLoc, hi = lo + bar->scrollbar.shownLength;
   dragging = at >= lo - thumb_slop && at <= hi + thumb_slop;
-  String direction = const_cast<String>(dragging ? "Continuous" : "Forward");
-  if (dragging)
-    pause_play();
+  if (!dragging) {
+    // The trough moves toward the press, an event at a time. No scroll is
+    // started, so the release that follows moves nothing.
+    if (at > hi)
+      DoNext(w, nullptr, nullptr);
+    else
+      DoPrevious(w, nullptr, nullptr);
+    return;
+  }
+  pause_play();
+  String direction = const_cast<String>("Continuous");
   XtCallActionProc(w, "StartScroll", event, &direction, 1);
 }
 

@@ -3,7 +3,8 @@
 // sweep crosses 1,000 random sites in 1-pixel steps forwards and back, for
 // a jump across the whole range in one step, for the frames of Play and for
 // the motions of a dragged site; then the jump and the steps again across
-// 100,000 sites.
+// 100,000 sites. Presentation mode's frames (drawn by the renderer with
+// cairo at 1920x1080) are timed the same way beside them.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ pid_t server = -1;
 
 // A private Xvfb on a display number it picks itself; false when none starts.
 bool start_server() {
-  std::string name = start_private_xvfb(XVFB_PATH, server);
+  std::string name = start_private_xvfb(XVFB_PATH, server, "2000x1300x24");
   if (name.empty())
     return false;
   setenv("DISPLAY", name.c_str(), 1);
@@ -312,6 +313,107 @@ void BM_update_pixel_steps_100000_sites(benchmark::State &state) {
   BM_update_pixel_steps(state);
 }
 BENCHMARK(BM_update_pixel_steps_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Presentation mode at 1920x1080 for the benchmarks below, the specified
+// window's size and mode back after them. The drawing area itself keeps
+// its size: the frame is drawn into an off-screen picture of the new size
+// and copied to the window, as every frame is.
+struct presentation_frames {
+  unsigned old_width = width, old_height = height;
+  presentation_frames() {
+    presentation = 1;
+    resize(1920, 1080);
+  }
+  ~presentation_frames() {
+    presentation = 0;
+    resize(old_width, old_height);
+  }
+  static void resize(unsigned w, unsigned h) {
+    set_size(w, h);
+    XFreePixmap(display, pixmap);
+    pixmap = XCreatePixmap(display, window, width, height, depth);
+    sites_changed();
+    sweep = 0.0f;
+    update();
+  }
+};
+
+// Steps: from the middle of the range, 100 steps of one pixel forwards and
+// 100 back, as the scrollbar's step makes them.
+void presentation_steps(benchmark::State &state, int count) {
+  load_random_sites(count);
+  presentation_frames on;
+  sweep = 0.5f * wfac;
+  update();
+  std::vector<double> frames;
+  for (auto _ : state)
+    for (int direction : {1, -1})
+      for (int i = 0; i < 100; i++) {
+        sweep = (float)((double)sweep + (double)direction / (double)bigdim);
+        frames.push_back(frame_ms());
+      }
+  report(state, frames);
+}
+
+void presentation_jump(benchmark::State &state, int count) {
+  load_random_sites(count);
+  presentation_frames on;
+  std::vector<double> frames;
+  for (auto _ : state)
+    for (float to : {wfac, 0.0f}) {
+      sweep = to;
+      frames.push_back(frame_ms());
+    }
+  report(state, frames);
+}
+
+void presentation_play(benchmark::State &state, int count) {
+  load_random_sites(count);
+  presentation_frames on;
+  std::vector<double> frames;
+  const double step = 1.0 / (8.0 * 60.0);
+  for (auto _ : state) {
+    sweep = 0.25f;
+    update();
+    for (int i = 0; i < 60; i++) {
+      sweep = (float)((double)sweep + step);
+      auto start = std::chrono::steady_clock::now();
+      set_thumb(thumb_of((double)sweep));
+      update();
+      XSync(display, False);
+      frames.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+  }
+  report(state, frames);
+  state.counters["budget_ms"] = 1000.0 / 60.0;
+}
+
+void BM_presentation_steps(benchmark::State &state) {
+  presentation_steps(state, (int)state.range(0));
+}
+BENCHMARK(BM_presentation_steps)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+void BM_presentation_full_jump(benchmark::State &state) {
+  presentation_jump(state, (int)state.range(0));
+}
+BENCHMARK(BM_presentation_full_jump)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+void BM_presentation_play_frames(benchmark::State &state) {
+  presentation_play(state, (int)state.range(0));
+}
+BENCHMARK(BM_presentation_play_frames)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

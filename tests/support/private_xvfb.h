@@ -11,8 +11,10 @@
 #include <string>
 
 // Returns the display name (":N"), or an empty string when no server
-// started; `pid` receives the server's process.
-inline std::string start_private_xvfb(const char *program, pid_t &pid) {
+// started; `pid` receives the server's process. `screen` is Xvfb's
+// WIDTHxHEIGHTxDEPTH.
+inline std::string start_private_xvfb(const char *program, pid_t &pid,
+                                      const char *screen = "1024x768x24") {
   int fds[2];
   if (pipe(fds) != 0)
     return "";
@@ -27,8 +29,8 @@ inline std::string start_private_xvfb(const char *program, pid_t &pid) {
     dup2(null, 1);
     dup2(null, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp(program, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", "-ac", (char *)nullptr);
+    execlp(program, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+           "-ac", (char *)nullptr);
     _exit(127);
   }
   close(fds[1]);

@@ -46,7 +46,7 @@ TEST(Fallbacks, TranslationLinesKeepBackslashNAsTwoCharacters) {
     // Each binding after the first follows a backslash, an n and one blank.
     EXPECT_NE(strstr(line, "#override\\n "), nullptr) << line;
   }
-  EXPECT_EQ(translations, 11);
+  EXPECT_EQ(translations, 13);
 }
 
 TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {
@@ -57,24 +57,27 @@ TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {
   EXPECT_NE(simple.find("\\n <ConfigureNotify>:do-resize()\\n"), std::string::npos);
 }
 
-// The colour lines come from the colour table the renderer also draws
-// with: each row once, and no colour resource that is not a row.
+// The colour lines come from the colour tables the renderer also draws
+// with (the window's and presentation mode's): each row once, and no
+// colour resource that is not a row.
 TEST(Fallbacks, ColourLinesAreTheColourTablesRows) {
-  std::vector<int> seen(COLOR_ROLES);
+  const color_default *tables[2] = {color_defaults, presentation_color_defaults};
+  std::vector<int> seen(2 * COLOR_ROLES);
   for (int i = 0; i < fallbacks_count; ++i) {
     const std::string line = fallbacks[i];
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon < 6 || line.compare(colon - 5, 5, "Color") != 0)
       continue;
     int row = -1;
-    for (int role = 0; role < COLOR_ROLES; role++)
-      if (line ==
-          std::string("*") + color_defaults[role].resource + ": " + color_defaults[role].color)
-        row = role;
-    ASSERT_GE(row, 0) << "line " << i + 1 << " is no row of the colour table: " << line;
+    for (int table = 0; table < 2; table++)
+      for (int role = 0; role < COLOR_ROLES; role++)
+        if (line ==
+            std::string("*") + tables[table][role].resource + ": " + tables[table][role].color)
+          row = table * COLOR_ROLES + role;
+    ASSERT_GE(row, 0) << "line " << i + 1 << " is no row of the colour tables: " << line;
     seen[row]++;
   }
-  EXPECT_EQ(seen, std::vector<int>(COLOR_ROLES, 1));
+  EXPECT_EQ(seen, std::vector<int>(2 * COLOR_ROLES, 1));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
     int lines, width;
   };
   const Case cases[] = {
-      {"about", about_str, 27, 63}, {"explain", explain_str, 74, 76}, {"pcode", pcode_str, 28, 76}};
+      {"about", about_str, 32, 63}, {"explain", explain_str, 74, 76}, {"pcode", pcode_str, 28, 76}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines = split(c.text);
@@ -40,7 +40,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
       EXPECT_EQ(lines[i].find('\t'), std::string::npos) << "tab in line " << i + 1;
     }
   }
-  EXPECT_EQ(about_lines, 27);
+  EXPECT_EQ(about_lines, 32);
   EXPECT_EQ(about_width, 63);
   EXPECT_EQ(explain_lines, 74);
   EXPECT_EQ(explain_width, 76);

@@ -211,17 +211,23 @@ protected:
     ASSERT_EQ(sh("xdotool mouseup 2"), 0);
   }
 
-  // Puts the sweep line on pixel column `column`: a drag to near it, then
-  // single steps (button 3 released on the scrollbar: one pixel forwards,
-  // button 1: one pixel back), each waited for.
+  // Puts the sweep line on pixel column `column`: a drag to a little before
+  // it, then single steps (button 3 released on the scrollbar: one pixel
+  // forwards), each waited for; a drag that lands past it is made again
+  // further back.
   void sweep_to(int column) {
-    drag_sweep((column - 5) / 550.0);
-    int s = sweep_column(wait_for(
-        simple, [](const image &i) { return sweep_column(i) >= 0; }, "a sweep line"));
+    int s = -1;
+    for (int back = 5; back <= 45; back += 10) {
+      drag_sweep((column - back) / 550.0);
+      s = sweep_column(wait_for(
+          simple, [](const image &i) { return sweep_column(i) >= 0; }, "a sweep line"));
+      if (s <= column)
+        break;
+    }
     int x, y, w, h;
     geometry(scrollbar, x, y, w, h);
-    for (int tries = 0; s != column && tries < 100; tries++) {
-      click(scrollbar, w / 2, h / 2, s < column ? 3 : 1);
+    for (int tries = 0; s < column && tries < 100; tries++) {
+      click(scrollbar, w / 2, h / 2, 3);
       int before = s;
       s = sweep_column(wait_for(
           simple, [&](const image &i) { return sweep_column(i) != before; }, "a sweep step"));
@@ -381,10 +387,10 @@ TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
   const char *names[3] = {"edges", "front", "circles"};
   for (int row = 0; row < 3; row++) {
     rgb c = colours[row];
-    choose(view_button, row, 6);
+    choose(view_button, row, 7);
     wait_for(
         simple, [&](const image &i) { return i.count(c) == 0; }, names[row]);
-    choose(view_button, row, 6);
+    choose(view_button, row, 7);
     wait_for(
         simple, [&](const image &i) { return i.count(c) > 50; }, names[row]);
   }
@@ -883,10 +889,14 @@ TEST_F(Viewer, PlayMovesTheSweepAndStopsAtTheEnd) {
   EXPECT_EQ(sweep_column(a), sweep_column(b));
 }
 
-// Button 1 on the thumb drags it; elsewhere on the scrollbar it keeps its
-// one-pixel step back.
-TEST_F(Viewer, ButtonOneDragsTheThumbAndStepsElsewhere) {
+// Button 1 on the thumb drags it; on the trough it steps toward the press,
+// an event at a time; button 3 keeps its one-pixel step forwards.
+TEST_F(Viewer, ButtonOneDragsTheThumbAndStepsEventsOnTheTrough) {
   start();
+  write("three.txt", three);
+  load("three.txt");
+  wait_for(
+      simple, [](const image &i) { return disc_at(i, 55, 275); }, "the sites");
   int x, y, w, h;
   geometry(scrollbar, x, y, w, h);
   pointer_to(scrollbar, 1, h / 2);
@@ -897,9 +907,20 @@ TEST_F(Viewer, ButtonOneDragsTheThumbAndStepsElsewhere) {
   int s = sweep_column(wait_for(
       simple, [](const image &i) { return sweep_column(i) > 250; }, "the sweep dragged"));
   EXPECT_NEAR(s, 300 * 550 / 552.0, 2);
-  click(scrollbar, 450, h / 2, 1);
+  click(scrollbar, 450, h / 2, 3);
   wait_for(
-      simple, [&](const image &i) { return sweep_column(i) == s - 1; }, "one pixel back");
+      simple, [&](const image &i) { return sweep_column(i) == s + 1; }, "one pixel forwards");
+  // Left of the thumb: the last event applied (the third site's) undone,
+  // as Previous does, then the one before; right of it: the next event.
+  click(scrollbar, 100, h / 2, 1);
+  wait_for(
+      simple, [&](const image &i) { return sweep_column(i) == 165; }, "the third site undone");
+  click(scrollbar, 10, h / 2, 1);
+  wait_for(
+      simple, [&](const image &i) { return sweep_column(i) == 55; }, "the second undone");
+  click(scrollbar, 500, h / 2, 1);
+  wait_for(
+      simple, [&](const image &i) { return sweep_column(i) == 165; }, "the next event");
 }
 
 TEST_F(Viewer, ShiftButtonOneRemovesTheNearestSite) {
@@ -952,7 +973,7 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
   auto tick = [](const image &i, int column, rgb c) {
     return i.count(c, column, i.h - 9, column + 1, i.h) >= 8;
   };
-  choose(view_button, 3, 6);
+  choose(view_button, 3, 7);
   wait_for(
       simple,
       [&](const image &i) { return tick(i, 55, blue) && tick(i, 165, blue) && tick(i, 220, blue); },
@@ -963,12 +984,12 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
       simple, [&](const image &i) { return tick(i, 396, seagreen2); },
       "a tick for the circle event");
   EXPECT_FALSE(tick(img, 55, blue) || tick(img, 165, blue) || tick(img, 220, blue));
-  choose(view_button, 3, 6);
+  choose(view_button, 3, 7);
   wait_for(
       simple, [&](const image &i) { return !tick(i, 396, seagreen2); }, "the ticks hidden");
 
   int small = grab(simple).count(blue, 165 - 8, 110 - 8, 165 + 9, 110 + 9);
-  choose(view_button, 4, 6);
+  choose(view_button, 4, 7);
   img = wait_for(
       simple, [](const image &i) { return i.columns_with(orange, i.h / 2).size() == 3; },
       "a 3-pixel sweep line");
@@ -1091,7 +1112,7 @@ TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
   EXPECT_GT(count_near(png, black, 60), 100);
 
   // Without edges in the View menu, none in the file either.
-  choose(view_button, 0, 6);
+  choose(view_button, 0, 7);
   wait_for(
       simple, [](const image &i) { return i.count(black) == 0; }, "edges hidden");
   keys("ctrl+e");
@@ -1118,7 +1139,7 @@ TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
 }
 
 namespace {
-constexpr rgb magenta{255, 0, 255};
+constexpr rgb darkcyan{0, 139, 139};
 
 // The scene with one site left out, as a point file.
 std::string scene_without(int left_out) {
@@ -1194,7 +1215,7 @@ TEST_F(Viewer, PressOnASiteWithoutMovingStillAddsASite) {
   EXPECT_EQ(site_lines(read_file(dir + "/two.txt")).size(), 2u);
 }
 
-TEST_F(Viewer, DelaunayEntryDrawsTheDualInMagentaAndTakesItAway) {
+TEST_F(Viewer, DelaunayEntryDrawsTheDualInDarkCyanAndTakesItAway) {
   start();
   write("scene.txt", scene);
   load("scene.txt");
@@ -1204,27 +1225,27 @@ TEST_F(Viewer, DelaunayEntryDrawsTheDualInMagentaAndTakesItAway) {
   wait_for(
       simple, [](const image &i) { return sweep_column(i) < 0 && i.count(black) > 100; },
       "the finished diagram");
-  EXPECT_EQ(grab(simple).count(magenta), 0) << "the dual is off at start";
-  choose(view_button, 5, 6);
+  EXPECT_EQ(grab(simple).count(darkcyan), 0) << "the dual is off at start";
+  choose(view_button, 5, 7);
   // (0.20, 0.20) and (0.45, 0.10) are Delaunay neighbours: a quarter of the
   // way between them (the middle is where their Voronoi edge crosses) the
-  // segment is magenta.
+  // segment is dark cyan.
   image on = wait_for(
-      simple, [](const image &i) { return i.count(magenta) > 300; }, "the dual");
-  EXPECT_GE(on.count(magenta, 143, 95, 146, 98), 2);
+      simple, [](const image &i) { return i.count(darkcyan) > 300; }, "the dual");
+  EXPECT_GE(on.count(darkcyan, 143, 95, 146, 98), 2);
   // Export writes what the window shows, the dual with it: its smoothed
-  // magenta lines, beyond the event's Magenta3 that both files have.
-  auto exported_magenta = [&](const std::string &name) {
+  // dark cyan lines.
+  auto exported_dual = [&](const std::string &name) {
     keys("ctrl+e");
     answer_dialog(name);
     EXPECT_TRUE(wait_until([&] { return access((dir + "/" + name).c_str(), R_OK) == 0; }));
-    return count_near(read_picture(dir + "/" + name), magenta, 100);
+    return count_near(read_picture(dir + "/" + name), darkcyan, 60);
   };
-  const int with_dual = exported_magenta("dual.png");
-  choose(view_button, 5, 6);
+  const int with_dual = exported_dual("dual.png");
+  choose(view_button, 5, 7);
   wait_for(
-      simple, [](const image &i) { return i.count(magenta) == 0; }, "the dual gone");
-  EXPECT_GT(with_dual, exported_magenta("no-dual.png") + 100);
+      simple, [](const image &i) { return i.count(darkcyan) == 0; }, "the dual gone");
+  EXPECT_GT(with_dual, exported_dual("no-dual.png") + 100);
 }
 
 // Each kind of change to the site set is undone by Ctrl-z and redone by

@@ -84,8 +84,8 @@ void image::save_png(const std::string &path) const {
   sh("convert " + ppm + " " + path + " && rm -f " + ppm);
 }
 
-void start_server() {
-  std::string name = start_private_xvfb("Xvfb", server_pid);
+void start_server(const char *screen) {
+  std::string name = start_private_xvfb("Xvfb", server_pid, screen);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   display_ = XOpenDisplay(name.c_str());

@@ -42,7 +42,9 @@ struct image {
 
 // A private Xvfb for this test process, on a display number it picks itself.
 // Sets DISPLAY for this process and every program it starts.
-void start_server();
+// A screen larger than the default lets a test show a 1920x1080 drawing
+// area whole.
+void start_server(const char *screen = "1024x768x24");
 void stop_server();
 Display *dpy();
 

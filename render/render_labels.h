@@ -1,0 +1,34 @@
+// What presentation mode adds to a picture: the sites' labels and a legend
+// of the colours drawn. Shared by render_draw.cpp only.
+#pragma once
+
+#include <cairo.h>
+
+#include "render.h"
+
+// Each site's label beside its disc (of radius site_r output units), on a
+// white halo so that it stays readable over the lines; scale is output
+// units per world unit.
+void render_site_labels(cairo_t *cr, const render_options &o, double scale, double site_r);
+
+// The legend in the picture's top left corner: one row for each element
+// the options draw, in its colour and line.
+void render_legend(cairo_t *cr, const render_options &o, double width, double height);
+
+// The status caption along the bottom edge, on a white band, wrapped at
+// blanks to the picture's width.
+void render_caption(cairo_t *cr, const render_options &o, double width, double height);
+
+// The letters' em size the options ask for, or the one that grows with a
+// square `scale` output units across.
+double render_text_size(const render_options &o, double scale);
+
+// One legend row: a name and how its swatch is drawn.
+enum legend_mark { LEGEND_DISC, LEGEND_LINE, LEGEND_RING, LEGEND_TICK };
+struct legend_row {
+  const char *name;
+  render_rgb color;
+  legend_mark mark;
+};
+// The rows for these options, in drawing order: what is not drawn has none.
+int render_legend_rows(const render_options &o, legend_row rows[8]);

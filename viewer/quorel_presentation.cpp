@@ -1,0 +1,216 @@
+// Presentation mode: the whole square at any window size, drawn
+// anti-aliased by the renderer with cairo on the window, with the sites'
+// labels, a legend and the projector palette. The specified drawing
+// (quorel_draw.cpp) is left as it is; refresh hands a frame to this file
+// while the mode is on. Also the View entry, the key and the resources that
+// switch it.
+#include <X11/StringDefs.h>
+#include <X11/Xaw/Form.h>
+#include <X11/Xaw/SmeBSB.h>
+#include <cairo-xlib.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "alg.h"
+#include "color_defaults.h"
+#include "dual.h"
+#include "queries.h"
+#include "quorel_state.h"
+#include "render.h"
+#include "status_text.h"
+
+namespace {
+
+char *S(const char *s) {
+  return const_cast<char *>(s);
+}
+
+struct presentation_resources {
+  Boolean on;
+  Pixel colors[COLOR_ROLES];
+};
+presentation_resources resources_read;
+
+XtResource presentation_color(color_role role) {
+  const color_default &c = presentation_color_defaults[role];
+  return {S(c.resource),
+          S(c.resource_class),
+          S(XtRPixel),
+          sizeof(Pixel),
+          (Cardinal)(offsetof(presentation_resources, colors) + sizeof(Pixel) * (size_t)role),
+          S(XtRString),
+          S(c.color)};
+}
+
+XtResource resources[] = {
+    {S("presentation"), S("Presentation"), S(XtRBoolean), sizeof(Boolean),
+     offsetof(presentation_resources, on), S(XtRImmediate), (XtPointer)False},
+    presentation_color(COLOR_EDGE),
+    presentation_color(COLOR_PFRONT),
+    presentation_color(COLOR_CIRCLE),
+    presentation_color(COLOR_SWEEP),
+    presentation_color(COLOR_POINT),
+    presentation_color(COLOR_EVENT),
+    presentation_color(COLOR_DELAUNAY),
+};
+
+XtActionsRec actions[] = {
+    {S("do-presentation"), static_cast<XtActionProc>(DoPresentation)},
+};
+
+// The palette as the server gives it back, so that a file exported in the
+// mode has the window's very colours; read once, a frame needs no round trip.
+render_colors palette = render_presentation_colors;
+
+render_rgb color_of(Colormap colormap, Pixel pixel) {
+  XColor c;
+  c.pixel = pixel;
+  XQueryColor(XtDisplay(top_widget), colormap, &c);
+  return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
+}
+
+void read_palette() {
+  Display *d = XtDisplay(top_widget);
+  Colormap colormap = DefaultColormap(d, DefaultScreen(d));
+  XtVaGetValues(top_widget, XtNcolormap, &colormap, nullptr);
+  render_rgb *to[COLOR_ROLES] = {&palette.edge,  &palette.pfront, &palette.circle,  &palette.sweep,
+                                 &palette.point, &palette.event,  &palette.delaunay};
+  for (int role = 0; role < COLOR_ROLES; role++)
+    *to[role] = color_of(colormap, resources_read.colors[role]);
+  palette.background = color_of(colormap, WhitePixel(d, DefaultScreen(d)));
+}
+
+// The status line's words for the picture's caption: the toolkit's fonts
+// take ISO 8859-1, cairo takes UTF-8.
+std::string caption_text;
+
+std::string utf8_of_latin1(const std::string &latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out += (char)c;
+    } else {
+      out += (char)(0xC0 | (c >> 6));
+      out += (char)(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The frame is drawn in this program's memory and sent to the off-screen
+// picture as one image: drawn by cairo on the X server instead, every
+// smooth line became trapezoids the server rasterised, several times
+// slower. Screens whose pixels are not 24-bit RGB in 32 bits take the
+// server's way.
+cairo_surface_t *frame_image = nullptr;
+XImage *frame_ximage = nullptr;
+
+bool plain_rgb_visual(Visual *v) {
+  return depth == 24 && v->red_mask == 0xff0000 && v->green_mask == 0xff00 && v->blue_mask == 0xff;
+}
+
+void draw_frame(const render_options &o) {
+  const int screen = DefaultScreen(display);
+  Visual *visual = DefaultVisual(display, screen);
+  if (!plain_rgb_visual(visual)) {
+    cairo_surface_t *surface =
+        cairo_xlib_surface_create(display, pixmap, visual, (int)width, (int)height);
+    cairo_t *cr = cairo_create(surface);
+    render_draw(cr, o);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return;
+  }
+  if (frame_image == nullptr || cairo_image_surface_get_width(frame_image) != (int)width ||
+      cairo_image_surface_get_height(frame_image) != (int)height) {
+    if (frame_ximage != nullptr) {
+      frame_ximage->data = nullptr; // cairo's memory, freed with its surface
+      XDestroyImage(frame_ximage);
+      frame_ximage = nullptr;
+    }
+    if (frame_image != nullptr)
+      cairo_surface_destroy(frame_image);
+    frame_image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)width, (int)height);
+    frame_ximage = XCreateImage(display, visual, depth, ZPixmap, 0,
+                                reinterpret_cast<char *>(cairo_image_surface_get_data(frame_image)),
+                                width, height, 32, cairo_image_surface_get_stride(frame_image));
+  }
+  cairo_t *cr = cairo_create(frame_image);
+  render_draw(cr, o);
+  cairo_destroy(cr);
+  cairo_surface_flush(frame_image);
+  XPutImage(display, pixmap, gcfore, frame_ximage, 0, 0, 0, 0, width, height);
+}
+
+} // namespace
+
+void presentation_start(XtAppContext app) {
+  XtAppAddActions(app, actions, XtNumber(actions));
+  XtGetApplicationResources(top_widget, &resources_read, resources, XtNumber(resources), nullptr,
+                            0);
+  presentation = resources_read.on ? 1 : 0;
+  read_palette();
+  presentation_entry =
+      XtCreateManagedWidget("presentation", smeBSBObjectClass, viewMenu_widget, nullptr, 0);
+  XtAddCallback(presentation_entry, XtNcallback, DoPresentation, nullptr);
+}
+
+// The buttons' fixed widths come from the resources; with a larger font
+// the labels would be cut ("Fil", "Vie"). A button narrower than its label
+// asks for grows to it, and the form lays out the row again.
+void fit_buttons_to_labels() {
+  for (Widget w : {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
+                   prevButton_widget, nextButton_widget, playButton_widget}) {
+    if (w == nullptr)
+      continue;
+    XtWidgetGeometry preferred;
+    Dimension now = 0;
+    XtVaGetValues(w, XtNwidth, &now, nullptr);
+    XtQueryGeometry(w, nullptr, &preferred);
+    // The form grants a child a new size only when the child is resizable.
+    if ((preferred.request_mode & CWWidth) && preferred.width > now)
+      XtVaSetValues(w, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+  }
+}
+
+void presentation_options(render_options &o) {
+  o.view_width = (double)width / (double)bigdim;
+  o.view_height = (double)height / (double)bigdim;
+  o.size = (double)std::max(width, height);
+  o.origin_x = -(double)origin_x / (double)bigdim;
+  o.origin_y = -(double)origin_y / (double)bigdim;
+  render_presentation_style(o, (double)bigdim);
+  o.colors = palette;
+  const alg_counts counts = alg_get_counts();
+  caption_text =
+      utf8_of_latin1(status_event_line() + "\n" + status_state_line((double)sweep, counts));
+  o.status_caption = caption_text.c_str();
+}
+
+void presentation_refresh() {
+  render_options o = window_view_options();
+  const std::vector<render_segment> dual =
+      o.delaunay ? dual_of_edges() : std::vector<render_segment>();
+  o.dual = dual.data();
+  o.dual_count = dual.size();
+  draw_frame(o);
+  XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
+  alg_counts counts = alg_get_counts();
+  status_refresh(&counts);
+}
+
+void DoPresentation(Widget, XtPointer, XtPointer) {
+  presentation = presentation ? 0 : 1;
+  set_check(presentation_entry, presentation);
+  set_size(width, height);
+  set_thumb(thumb_of((double)sweep));
+  // The kept pictures were drawn at the other scale.
+  sites_changed();
+  refresh();
+}
+void DoPresentation(Widget w, XEvent *, String *, Cardinal *) {
+  DoPresentation(w, nullptr, nullptr);
+}
