@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "edge_counts.h"
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
@@ -251,7 +252,7 @@ void refresh() {
     std::vector<XSegment> segments;
     XSegment s;
     for (const edge *e : f.since)
-      if (edge_segment(e, s))
+      if (!edge_is_point(e) && edge_segment(e, s))
         segments.push_back(s);
     draw_segments(pixmap, gcedge, segments);
   }
@@ -273,7 +274,7 @@ void refresh() {
   draw_segment(gcsweep, S, 2, S, (double)height - 2);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  alg_counts counts = alg_get_counts();
+  alg_counts counts = visible_counts();
   status_refresh(&counts);
   pictures_end_frame(f);
 }

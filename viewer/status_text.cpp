@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "alg.h"
+#include "edge_counts.h"
 #include "queries.h"
 
 const char status_dot[] = " \xb7 ";
@@ -50,7 +51,7 @@ std::string status_event_line() {
 }
 
 std::string status_state_line(double sweep) {
-  return status_state_line(sweep, alg_get_counts());
+  return status_state_line(sweep, visible_counts());
 }
 
 std::string status_state_line(double sweep, const alg_counts &c) {
