@@ -211,5 +211,9 @@ char *fallbacks[fallbacks_count + 1] = {
     // pixels of an exported picture.
     L("*idleTimeout: 7200"),
     L("*exportPixelLimit: 16000000"),
+    // The Event Log panel.
+    L("*infoMenu.eventLog.label: Event Log..."),
+    L("*eventLog_form.dismiss.fromVert: eventLog_text"),
+    L("*eventLog_form.background: pink"),
     nullptr,
 };

@@ -27,6 +27,7 @@
 #include "alg.h"
 #include "color_defaults.h"
 #include "error.h"
+#include "event_log_panel.h"
 #include "fallbacks.h"
 #include "panels.h"
 #include "quorel_state.h"
@@ -336,6 +337,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   };
   for (const panel &p : panels)
     make_panel(p);
+  event_log_install(infoMenu_widget, top_widget);
 
   resetButton_widget = create("resetButton", commandWidgetClass, parent_widget);
   XtAddCallback(resetButton_widget, XtNcallback, DoReset, nullptr);

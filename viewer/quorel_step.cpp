@@ -14,6 +14,8 @@
 #include <string>
 
 #include "alg.h"
+#include "event_log_panel.h"
+#include "event_narration.h"
 #include "queries.h"
 #include "quorel_state.h"
 #include "status_text.h"
@@ -32,6 +34,18 @@ bool dragging = false;
 std::string message;              // shown instead of the event line until the next move
 std::string shown;                // what the status line shows now
 alg_counts state_counts{0, 0, 0}; // as the last refresh counted them
+// What the last step, Play frame or step back did, while the engine still
+// stands where it left it.
+step_story story;
+const node *story_at = nullptr;
+bool story_valid = false;
+
+void tell(const step_story &told) {
+  story = told;
+  story_at = alg_get_last_event();
+  story_valid = true;
+  status_refresh();
+}
 
 // The first float at or after x.
 float float_at_or_after(double x) {
@@ -114,7 +128,11 @@ void play_frame(XtPointer, XtIntervalId *) {
   double speed = appResources.play_seconds > 0.0f ? 1.0 / (double)appResources.play_seconds : 0.125;
   float end = end_position();
   float to = std::min(end, float_at_or_after((double)sweep + seconds * speed));
+  step_mark mark = narration_mark();
   move_sweep(to);
+  step_story told = narrate_since(mark);
+  if (!told.applied.empty())
+    tell(told);
   if (to >= end && alg_next_event() == nullptr) {
     set_play_label(false);
     return;
@@ -148,8 +166,11 @@ void pause_play() {
 void DoNext(Widget, XtPointer, XtPointer) {
   pause_play();
   const node *next = alg_next_event();
-  if (next)
-    arrive_at(float_at_or_after(next->x));
+  if (!next)
+    return;
+  step_mark mark = narration_mark();
+  arrive_at(float_at_or_after(next->x));
+  tell(narrate_since(mark));
 }
 void DoNext(Widget w, XEvent *, String *, Cardinal *) {
   DoNext(w, nullptr, nullptr);
@@ -164,10 +185,13 @@ void DoPrevious(Widget, XtPointer, XtPointer) {
   const node *before = alg_applied_before(last);
   while (before && (double)float_at_or_after(before->x) >= last->x)
     before = alg_applied_before(before);
+  step_story undone = narrate_undo_to(before);
   if (before)
     arrive_at(float_at_or_after(before->x));
   else
     move_sweep(0.0f);
+  if (last)
+    tell(undone);
 }
 void DoPrevious(Widget w, XEvent *, String *, Cardinal *) {
   DoPrevious(w, nullptr, nullptr);
@@ -257,8 +281,17 @@ void status_refresh(const alg_counts *counts) {
     state_counts = *counts;
   if (status_widget == nullptr)
     return;
-  std::string text = (message.empty() ? status_event_line() : message) + "\n" +
-                     status_state_line((double)sweep, state_counts);
+  // The line holds as many characters of the 6x13 font as the widget is wide.
+  Dimension wide = 0;
+  XtVaGetValues(status_widget, XtNwidth, &wide, nullptr);
+  size_t columns = wide > 24 ? (size_t)(wide - 12) / 6 : 80;
+  if (story_valid && story_at != alg_get_last_event())
+    story_valid = false;
+  std::string event =
+      story_valid && !story.empty() ? story_line(story, columns) : status_event_line(columns);
+  std::string text =
+      (message.empty() ? event : message) + "\n" + status_state_line((double)sweep, state_counts);
+  event_log_refresh();
   if (text == shown)
     return;
   shown = text;
