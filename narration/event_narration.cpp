@@ -271,23 +271,39 @@ std::vector<std::string> story_items(const step_story &story) {
 }
 
 std::string story_line(const step_story &story, size_t width) {
-  std::string line;
-  for (const std::string &item : story_items(story))
-    line += (line.empty() ? "" : "; ") + item;
-  if (line.size() <= width)
+  auto join = [](const std::vector<std::string> &items) {
+    std::string line;
+    for (const std::string &item : items)
+      line += (line.empty() ? "" : "; ") + item;
     return line;
+  };
   auto count = [](size_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
+  std::string line = join(story_items(story));
+  if (line.size() <= width)
+    return line;
+  // The events themselves, and only how many circle events came and went.
+  std::string changes;
+  if (!story.scheduled.empty())
+    changes = count(story.scheduled.size(), "new circle event", "new circle events");
+  if (!story.withdrawn.empty())
+    changes +=
+        (changes.empty() ? "" : ", ") + count(story.withdrawn.size(), "withdrawn", "withdrawn");
+  std::vector<std::string> events = story.undone;
+  events.insert(events.end(), story.applied.begin(), story.applied.end());
+  line = join(events);
+  if (!changes.empty())
+    line += (line.empty() ? "" : "; ") + changes;
+  if (line.size() <= width)
+    return line;
   std::string summary;
   auto add = [&](const std::string &part) { summary += (summary.empty() ? "" : ", ") + part; };
   if (!story.applied.empty())
     add(count(story.applied.size(), "event applied", "events applied"));
   if (!story.undone.empty())
     add(count(story.undone.size(), "event undone", "events undone"));
-  if (!story.scheduled.empty())
-    add(count(story.scheduled.size(), "circle event scheduled", "circle events scheduled"));
-  if (!story.withdrawn.empty())
-    add(count(story.withdrawn.size(), "withdrawn", "withdrawn"));
+  if (!changes.empty())
+    add(changes);
   return summary + " (Info, Event Log lists them)";
 }

@@ -57,8 +57,9 @@ void narration_forget();
 // Every event applied so far, oldest first.
 std::vector<const node *> narration_applied_events();
 
-// The story in one line of at most `width` characters: every event named,
-// or, when that is longer, how many there were and where the whole list is.
+// The story in one line of at most `width` characters: every item; else the
+// events named and how many circle events came and went; else how many
+// there were of each and where the whole list is.
 std::string story_line(const step_story &story, size_t width);
 
 // Every item of the story, one a line.

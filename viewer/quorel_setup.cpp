@@ -352,10 +352,10 @@ XtAppContext quorel_start(int argc, char **argv) {
   XtAddCallback(nextButton_widget, XtNcallback, DoNext, nullptr);
   playButton_widget = create("playButton", commandWidgetClass, parent_widget);
   XtAddCallback(playButton_widget, XtNcallback, DoPlay, nullptr);
-  // Two lines from the start: the label takes its height from its first
-  // text and keeps it.
-  status_widget =
-      XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel, " \n ", nullptr);
+  // Three lines from the start (two of narration, one of state): the label
+  // takes its height from its first text and keeps it.
+  status_widget = XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel,
+                                          " \n \n ", nullptr);
 
   Widget dialog_text = XtNameToWidget(input_dialog, "value");
   install_keys(dialog_text);

@@ -40,6 +40,20 @@ step_story story;
 const node *story_at = nullptr;
 bool story_valid = false;
 
+// Breaks a narration of at most about two lines' length after a "; " or a
+// space, so that each line fits `columns`; the rest of a longer one is cut.
+std::string two_lines(const std::string &text, size_t columns) {
+  if (text.size() <= columns)
+    return text + "\n ";
+  size_t cut = text.rfind("; ", columns - 1);
+  if (cut == std::string::npos || cut < columns / 2)
+    cut = text.rfind(' ', columns - 1);
+  if (cut == std::string::npos)
+    cut = columns - 1;
+  size_t rest = text[cut] == ';' ? cut + 2 : cut + 1;
+  return text.substr(0, cut + (text[cut] == ';' ? 1 : 0)) + "\n" + text.substr(rest, columns);
+}
+
 void tell(const step_story &told) {
   story = told;
   story_at = alg_get_last_event();
@@ -287,8 +301,10 @@ void status_refresh(const alg_counts *counts) {
   size_t columns = wide > 24 ? (size_t)(wide - 12) / 6 : 80;
   if (story_valid && story_at != alg_get_last_event())
     story_valid = false;
-  std::string event =
-      story_valid && !story.empty() ? story_line(story, columns) : status_event_line(columns);
+  // The narration has two lines; the state the third.
+  std::string event = story_valid && !story.empty() ? story_line(story, 2 * columns - 8)
+                                                    : status_event_line(2 * columns - 8);
+  event = two_lines(event, columns);
   std::string text =
       (message.empty() ? event : message) + "\n" + status_state_line((double)sweep, state_counts);
   event_log_refresh();
