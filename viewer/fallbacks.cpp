@@ -215,5 +215,6 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*infoMenu.eventLog.label: Event Log..."),
     L("*eventLog_form.dismiss.fromVert: eventLog_text"),
     L("*eventLog_form.background: pink"),
+    L("*eventLog_text*font: 6x13"),
     nullptr,
 };

@@ -22,6 +22,9 @@
 
 namespace {
 
+// As wide as the main window, over which it opens; longer lines wrap.
+constexpr Dimension log_width = 540, log_height = 320;
+
 Widget log_shell = nullptr, log_text = nullptr;
 bool shown = false;
 std::string text; // the widget reads it in place
@@ -29,8 +32,16 @@ std::string text; // the widget reads it in place
 void write_text(std::string now) {
   text = std::move(now);
   XtVaSetValues(log_text, XtNstring, text.c_str(), XtNlength, (int)text.size(), nullptr);
-  // Newest last: show the end.
-  XawTextSetInsertionPoint(log_text, (XawTextPosition)text.size());
+  // Newest last: the last lines in view, from the left edge. (Moving the
+  // insertion point there instead can scroll the text sideways.)
+  size_t lines = 0;
+  for (char c : text)
+    lines += c == '\n';
+  size_t shown_lines = log_height / 14, skip = lines > shown_lines ? lines - shown_lines + 1 : 0;
+  size_t from = 0;
+  for (size_t n = 0; n < skip; n++)
+    from = text.find('\n', from) + 1;
+  XtVaSetValues(log_text, XtNdisplayPosition, (XawTextPosition)from, nullptr);
 }
 
 void Shown(Widget, XtPointer, XtPointer) {
@@ -63,9 +74,12 @@ void event_log_install(Widget info_menu, Widget top) {
   Widget entry = XtCreateManagedWidget("eventLog", smeBSBObjectClass, info_menu, nullptr, 0);
   log_shell = XtCreatePopupShell("eventLog_shell", transientShellWidgetClass, top, nullptr, 0);
   Widget form = XtCreateManagedWidget("eventLog_form", formWidgetClass, log_shell, nullptr, 0);
-  log_text = XtVaCreateManagedWidget("eventLog_text", asciiTextWidgetClass, form, XtNwidth, 640,
-                                     XtNheight, 300, XtNscrollVertical, XawtextScrollWhenNeeded,
-                                     XtNscrollHorizontal, XawtextScrollWhenNeeded, nullptr);
+  log_text = XtCreateManagedWidget("eventLog_text", asciiTextWidgetClass, form, nullptr, 0);
+  // Tall enough for a step of many events; chained to the form's sides, it grows with the shell.
+  XtVaSetValues(log_text, XtNwidth, log_width, XtNheight, log_height, XtNscrollVertical,
+                XawtextScrollAlways, XtNwrap, XawtextWrapWord, XtNdisplayCaret, False, XtNleft,
+                XawChainLeft, XtNright, XawChainRight, XtNbottom, XawChainBottom, nullptr);
+  XtVaSetValues(log_shell, XtNwidth, log_width + 20, XtNheight, log_height + 45, nullptr);
   Widget dismiss = XtCreateManagedWidget("dismiss", commandWidgetClass, form, nullptr, 0);
   XtVaSetValues(dismiss, XtNleft, XawChainLeft, XtNright, XawChainLeft, nullptr);
   XtPopdownIDRec *record = static_cast<XtPopdownIDRec *>(std::malloc(sizeof(XtPopdownIDRec)));
