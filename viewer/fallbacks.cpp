@@ -216,5 +216,9 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*eventLog_form.dismiss.fromVert: eventLog_text"),
     L("*eventLog_form.background: pink"),
     L("*eventLog_text*font: 6x13"),
+    // Quitting with sites changed since the last save or load.
+    L("*quitDialog.label: The sites changed since the last save or load. Quit?"),
+    L("*quitDialog.quit.label: Quit (Enter)"),
+    L("*quitDialog.stay.label: Stay (Escape)"),
     nullptr,
 };

@@ -13,6 +13,7 @@
 
 #include "alg.h"
 #include "error.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 #include "site_labels.h"
 
@@ -237,7 +238,7 @@ void DoJump(Widget w, XEvent *, String *params, Cardinal *count) {
 }
 
 void DoQuit(Widget, XtPointer, XtPointer) {
-  std::exit(0);
+  quit_or_ask();
 }
 void DoQuit(Widget w, XEvent *, String *, Cardinal *) {
   DoQuit(w, nullptr, nullptr);

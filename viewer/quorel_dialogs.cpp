@@ -11,6 +11,7 @@
 
 #include "error.h"
 #include "io.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 
 namespace {
@@ -71,7 +72,7 @@ Boolean dispatch_key(XEvent *event) {
 // as on quit.
 void main_window_gone(Widget, XtPointer, XEvent *event, Boolean *) {
   if (event->type == DestroyNotify && event->xdestroywindow.window == XtWindow(top_widget))
-    DoQuit(top_widget, nullptr, nullptr);
+    quit_now();
 }
 
 // A window manager's close of a popup closes the popup as its own button
@@ -129,6 +130,8 @@ void DoLoad(Widget, XtPointer, XtPointer) {
   history_begin();
   int result = io_read_points(name);
   history_commit();
+  if (result == 0)
+    history_mark_saved();
   if (result != 0) {
     status_message(error_get());
     error_clear();
@@ -151,6 +154,7 @@ void DoSave(Widget, XtPointer, XtPointer) {
     status_message(error_get());
     error_clear();
   } else {
+    history_mark_saved();
     status_message((std::string("saved to ") + name).c_str());
   }
 }

@@ -13,6 +13,7 @@
 
 #include "alg.h"
 #include "error.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 #include "site_labels.h"
 
@@ -33,6 +34,7 @@ struct site_set {
 };
 
 std::vector<site_set> undo_list, redo_list;
+site_set saved_set; // as last loaded or saved
 site_set before_change;
 bool change_open = false;
 
@@ -146,6 +148,14 @@ void history_commit() {
   status_message(nullptr);
   undo_list.push_back(std::move(before_change));
   redo_list.clear();
+}
+
+bool history_unsaved() {
+  return current_sites().sites != saved_set.sites;
+}
+
+void history_mark_saved() {
+  saved_set = current_sites();
 }
 
 void DoUndo(Widget, XEvent *, String *, Cardinal *) {

@@ -195,4 +195,40 @@ TEST_F(Narration, UndoRedoRandomPointsAndResetSayWhatTheyDid) {
   says("undo: 3 sites added, 3 sites now", "the reset undone");
 }
 
+// Quitting asks only when the sites changed since the last load or save:
+// Escape goes on, Enter quits; a set just saved quits at once.
+TEST_F(Narration, QuittingAsksOnlyWhenTheSitesChangedSinceTheLastLoadOrSave) {
+  start();
+  load("three.txt", "0.1 0.5\n0.3 0.2\n0.4 0.8\n");
+  says("loaded 3 sites from three.txt", "the load");
+  keys("ctrl+p");
+  says("Random Points:", "the change");
+  keys("q");
+  Window ask = find_toplevel("quitConfirm", 10s);
+  ASSERT_NE(ask, 0u);
+  ASSERT_EQ(sh("xdotool key Escape"), 0);
+  ASSERT_TRUE(wait_until([&] { return !viewable(ask); }, 10s));
+  EXPECT_TRUE(proc.running());
+  // Saved, the set quits at once.
+  keys("ctrl+s");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  ASSERT_EQ(sh("xdotool type --delay 5 'saved.txt'"), 0);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  ASSERT_TRUE(wait_until([&] { return access((dir + "/saved.txt").c_str(), R_OK) == 0; }));
+  says("saved to saved.txt", "the save");
+  keys("ctrl+c");
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
+TEST_F(Narration, EnterConfirmsQuittingAChangedSet) {
+  start();
+  keys("ctrl+p");
+  says("Random Points:", "the change");
+  keys("ctrl+c");
+  ASSERT_NE(find_toplevel("quitConfirm", 10s), 0u);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
 } // namespace

@@ -516,6 +516,12 @@ TEST_P(Ends, WithStatusZero) {
     destroy_window(top);
     break;
   }
+  // The site is not saved: every way but the window's destruction asks
+  // first, and Enter answers.
+  if (GetParam() != ending::destroyed_by_another_client) {
+    ASSERT_NE(find_toplevel("quitConfirm", 10s), 0u);
+    ASSERT_EQ(sh("xdotool key Return"), 0);
+  }
   EXPECT_EQ(proc.wait_exit(20s), 0);
 }
 
