@@ -23,6 +23,8 @@
 namespace {
 
 constexpr unsigned long frame_ms = 16; // about 60 frames a second
+// How long Play shows the last event in view before the finished diagram.
+constexpr unsigned long finish_pause_ms = 600;
 // A press this many pixels beside the thumb still takes it: the thumb is
 // only a few pixels wide.
 constexpr int thumb_slop = 4;
@@ -131,6 +133,30 @@ void set_play_label(bool playing) {
                 nullptr);
 }
 
+// Whether every event still to come has its effect outside the visible
+// world: no site is pending, and every pending circle event's vertex lies
+// outside. The picture in view then changes only by edges growing to their
+// ends, which End shows at once.
+bool visible_diagram_complete() {
+  if (alg_last_applied() == nullptr)
+    return false;
+  double w = (double)wfac, h = (double)height / (double)bigdim;
+  for (const node *n = alg_next_event(); n; n = n->next) {
+    if (n->type == SITE)
+      return false;
+    double vx = n->x - n->radius, vy = n->y;
+    if (n->type == CIRCLE && vx >= 0.0 && vx <= w && vy >= 0.0 && vy <= h)
+      return false;
+  }
+  return true;
+}
+
+void finish_play(XtPointer, XtIntervalId *) {
+  play_timer = 0;
+  DoEnd(top_widget, nullptr, nullptr, nullptr);
+  set_play_label(false);
+}
+
 void play_frame(XtPointer, XtIntervalId *) {
   play_timer = 0;
   auto now = std::chrono::steady_clock::now();
@@ -149,6 +175,13 @@ void play_frame(XtPointer, XtIntervalId *) {
     tell(told);
   if (to >= end && alg_next_event() == nullptr) {
     set_play_label(false);
+    return;
+  }
+  // Nothing left to happen in view: the rest is shown at once, after a
+  // moment to see the last event.
+  if (visible_diagram_complete()) {
+    play_timer = XtAppAddTimeOut(XtWidgetToApplicationContext(top_widget), finish_pause_ms,
+                                 finish_play, nullptr);
     return;
   }
   play_timer =

@@ -231,4 +231,20 @@ TEST_F(Narration, EnterConfirmsQuittingAChangedSet) {
   EXPECT_EQ(proc.wait_exit(20s), 0);
 }
 
+// Three sites whose circle event lies at x = 2.3, its vertex at x = 1.375,
+// right of the square: once the last site is passed nothing is left to see
+// happen, and Play shows the finished diagram instead of sweeping on for
+// another 1.8 crossings (15 s at this speed).
+TEST_F(Narration, PlayStopsWhenNothingIsLeftToHappenInTheSquare) {
+  start();
+  load("wide.txt", "0.5 0.1\n0.45 0.4\n0.5 0.7\n");
+  says("loaded 3 sites from wide.txt", "the load");
+  keys("space");
+  auto started = std::chrono::steady_clock::now();
+  says("circle event of p1, p2, p3: the arc of p2 vanishes;", "the far circle event applied");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
+  image end = grab(simple);
+  EXPECT_EQ(end.count(red), 0) << "no front left in view";
+}
+
 } // namespace
