@@ -22,13 +22,20 @@ namespace {
 using place = std::pair<double, double>;
 
 // The schedule's sites by their place, to name an arc or a circle event's
-// site by its label.
-std::map<place, const node *> sites_by_place() {
-  std::map<place, const node *> sites;
-  for (const node *n = alg_get_sched(); n; n = n->next)
-    if (n->type == SITE)
-      sites.emplace(place(n->x, n->y), n);
-  return sites;
+// site by its label. Made once for each site set (narration_forget drops
+// it), not for every line: Play narrates every frame.
+std::map<place, const node *> places;
+bool places_made = false;
+
+const std::map<place, const node *> &sites_by_place() {
+  if (!places_made) {
+    places.clear();
+    for (const node *n = alg_get_sched(); n; n = n->next)
+      if (n->type == SITE)
+        places.emplace(place(n->x, n->y), n);
+    places_made = true;
+  }
+  return places;
 }
 
 std::string name_at(const std::map<place, const node *> &sites, double x, double y) {
@@ -170,6 +177,7 @@ void remember(const node *event, const std::string &text) {
 
 void narration_forget() {
   told_before.clear();
+  places_made = false;
 }
 
 std::string narration_told(const node *event) {
@@ -183,6 +191,7 @@ std::string narration_told(const node *event) {
 step_mark narration_mark() {
   step_mark mark;
   mark.last = alg_get_last_event();
+  mark.sweep = alg_get_sweep();
   for (const node *n = mark.last ? mark.last->next : alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
       mark.pending.push_back(n);
@@ -194,16 +203,12 @@ step_story narrate_since(const step_mark &before) {
   const node *last = alg_get_last_event();
   if (!last)
     return story;
-  // Nodes freed and handed out again by a move backwards must not be read:
-  // only what is in the schedule now counts.
-  std::unordered_set<const node *> present;
-  for (const node *n = alg_get_sched(); n; n = n->next)
-    present.insert(n);
-  const node *from = before.last && present.count(before.last) ? before.last->next : nullptr;
-  if (before.last && !present.count(before.last))
+  // A move backwards frees circle events and may hand their nodes out
+  // again: the mark is then no guide, and a step back is told by
+  // narrate_undo_to. Forwards, every node of the mark stays in the schedule.
+  if (alg_get_sweep() < before.sweep)
     return story;
-  if (!before.last)
-    from = alg_get_sched();
+  const node *from = before.last ? before.last->next : alg_get_sched();
   std::vector<const node *> step;
   bool reached = false;
   for (const node *n = from; n && !reached; n = n->next) {
@@ -213,7 +218,7 @@ step_story narrate_since(const step_mark &before) {
   }
   if (!reached)
     return story; // the sweep moved backwards
-  auto sites = sites_by_place();
+  const auto &sites = sites_by_place();
   std::unordered_set<const node *> makers(step.begin(), step.end());
   for (size_t i = 0; i < step.size(); i++) {
     std::vector<const node *> later(step.begin() + (long)i + 1, step.end());
@@ -222,7 +227,7 @@ step_story narrate_since(const step_mark &before) {
   }
   std::vector<const node *> gone;
   for (const node *c : before.pending)
-    if (present.count(c) && c->type == CIRCDEAD)
+    if (c->type == CIRCDEAD)
       gone.push_back(c);
   if (!step.empty())
     for (const node *n = step.front(); n; n = n->next)
@@ -238,7 +243,7 @@ step_story narrate_since(const step_mark &before) {
 
 step_story narrate_undo_to(const node *keep) {
   step_story story;
-  auto sites = sites_by_place();
+  const auto &sites = sites_by_place();
   for (const node *n = alg_get_last_event(); n && n != keep; n = n->prev)
     if (applied(n))
       story.undone.push_back(undone_text(sites, n));

@@ -28,6 +28,7 @@ struct step_story {
 // moves backwards.
 struct step_mark {
   const node *last = nullptr; // the last applied schedule node
+  double sweep = 0.0;         // the engine's sweep position
   std::vector<const node *> pending;
 };
 step_mark narration_mark();

@@ -215,9 +215,15 @@ void DoNext(Widget, XtPointer, XtPointer) {
   const node *next = alg_next_event();
   if (!next)
     return;
+  float to = float_at_or_after(next->x);
+  // Arriving where the engine already stands takes it back first, which
+  // frees records the mark holds: that rare step goes untold, and the
+  // status line names the last events as after any move.
+  bool forwards = (double)to > alg_get_sweep();
   step_mark mark = narration_mark();
-  arrive_at(float_at_or_after(next->x));
-  tell(narrate_since(mark));
+  arrive_at(to);
+  if (forwards)
+    tell(narrate_since(mark));
 }
 void DoNext(Widget w, XEvent *, String *, Cardinal *) {
   DoNext(w, nullptr, nullptr);

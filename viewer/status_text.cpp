@@ -23,12 +23,15 @@ std::string how_many(int n, const char *one, const char *many) {
 std::string status_event_line(size_t width) {
   if (!alg_last_applied())
     return "no event yet: the sweep line has not reached a site";
-  // The events of the last step: those applied at the last one's x.
-  std::vector<const node *> events = narration_applied_events();
+  // The events of the last step: those applied at the last one's x, found
+  // walking back from it (a walk from the start would cost every frame).
+  const node *last = alg_last_applied();
+  std::vector<const node *> events;
+  for (const node *n = last; n && n->x == last->x; n = alg_applied_before(n))
+    events.push_back(n);
   step_story story;
-  for (const node *n : events)
-    if (n->x == events.back()->x)
-      story.applied.push_back(narration_told(n));
+  for (auto it = events.rbegin(); it != events.rend(); ++it)
+    story.applied.push_back(narration_told(*it));
   return story_line(story, width);
 }
 
