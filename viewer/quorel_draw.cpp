@@ -252,7 +252,7 @@ void refresh() {
     std::vector<XSegment> segments;
     XSegment s;
     for (const edge *e : f.since)
-      if (!edge_is_point(e) && edge_segment(e, s))
+      if (edge_segment(e, s))
         segments.push_back(s);
     draw_segments(pixmap, gcedge, segments);
   }
