@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "alg.h"
+#include "event_narration.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ std::map<std::pair<double, double>, const node *> unlabelled_by_place() {
 } // namespace
 
 void labels_reset() {
+  narration_forget();
   label_table.clear();
   next_label = 1;
 }
@@ -53,6 +55,7 @@ long labels_add_sites(const double *xy, long count, void (*refused)(long index, 
 }
 
 void labels_tidy() {
+  narration_forget();
   std::unordered_set<const node *> sites;
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "alg.h"
+#include "edge_counts.h"
 #include "geom.h"
 #include "queries.h"
 #include "render.h"
@@ -120,7 +121,8 @@ void draw_circles(cairo_t *cr, const frame &f) {
 void draw_edges(cairo_t *cr, const frame &f) {
   cairo_set_line_width(cr, edge_width * f.weight);
   for (const edge *e = alg_get_edges(); e; e = e->next)
-    segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+    if (!edge_is_point(e))
+      segment(cr, f, e->x1, e->y1, e->x0, e->y0);
 }
 
 void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {

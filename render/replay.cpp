@@ -38,7 +38,11 @@ bool replay_next_event() {
   if (n == nullptr)
     return false;
   // The schedule is ordered by exact x: sweeping to this node's x passes
-  // every node before it.
+  // every node before it. A sweep already standing there (a site at x = 0,
+  // where the sweep starts) applies nothing by not moving: it comes from
+  // just before.
+  if (n->x <= alg_get_sweep())
+    alg_set_sweep(std::nextafter(n->x, -HUGE_VAL));
   alg_set_sweep(n->x);
   return true;
 }

@@ -225,5 +225,14 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*viewTranslations:#override\\n <Key>e: do-edges()\\n <Key>f: do-pfront()\\n <Key>c: "
       "do-circles()\\n <Key>d: do-delaunay()\\n <Key>t: do-thick()\\n <Key>F11: do-presentation()"),
     L("*simple.wheelTranslations:#override\\n <Btn4Down>: do-previous()\\n <Btn5Down>: do-next()"),
+    // The Event Log panel.
+    L("*infoMenu.eventLog.label: Event Log..."),
+    L("*eventLog_form.dismiss.fromVert: eventLog_text"),
+    L("*eventLog_form.background: pink"),
+    L("*eventLog_text*font: 6x13"),
+    // Quitting with sites changed since the last save or load.
+    L("*quitDialog.label: The sites changed since the last save or load. Quit?"),
+    L("*quitDialog.quit.label: Quit (Enter)"),
+    L("*quitDialog.stay.label: Stay (Escape)"),
     nullptr,
 };

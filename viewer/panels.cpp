@@ -25,16 +25,20 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "                                                               \n"
                          "   Colours: blue dots are sites, black lines Voronoi edges, the\n"
                          "   red curve is the parabolic front, green circles are pending \n"
-                         "   circle events, the orange line is the sweep line.  Purple   \n"
-                         "   marks the event just applied: a ring around its site, or    \n"
-                         "   its circle with a dot on the new Voronoi vertex.  The lines \n"
-                         "   under the scroll bar say what that event did.  View, Event  \n"
-                         "   Queue shows the events to come as ticks along the bottom;   \n"
-                         "   View, Thick Lines is for projectors; Delaunay shows the dual\n"
-                         "   in dark cyan.  Keys e, f, c, d and t switch edges, front,   \n"
-                         "   circles, Delaunay and thick lines.  F11 or View,            \n"
-                         "   Presentation shows the whole square, large and smooth, with \n"
-                         "   labelled sites and a legend.  The wheel steps the events.   \n";
+                         "   circle events, the orange line is the sweep line.  The      \n"
+                         "   eventColor resource (magenta by default) marks the event    \n"
+                         "   just applied: a ring around its site, or its circle with a  \n"
+                         "   dot on the new Voronoi vertex.  The lines under the scroll  \n"
+                         "   bar say what each event of the step did; Info, Event Log    \n"
+                         "   lists every event since Home.  View, Event Queue shows the  \n"
+                         "   events to come as ticks along the bottom; View, Thick Lines \n"
+                         "   is for projectors; View, Delaunay shows the Delaunay        \n"
+                         "   triangulation, the dual of the Voronoi diagram, in dark     \n"
+                         "   cyan.  Keys e, f, c, d and t switch edges, front, circles,  \n"
+                         "   Delaunay and thick lines.  F11 or View, Presentation shows  \n"
+                         "   the whole square, large and smooth, with labelled sites and \n"
+                         "   a legend.  The wheel steps the events.  q asks before it    \n"
+                         "   quits when the sites changed since the last save.           \n";
 
 // The cone method: why the sweep works, and what its events do.
 const char explain_str[] =
@@ -94,12 +98,12 @@ const char explain_str[] =
     "circle through the three sites, and it happens when the sweep line touches  \n"
     "the circle's right side. Each time three adjacent arcs appear, the circle   \n"
     "through their sites predicts such an event, provided the two crossing points\n"
-    "are closing in; the circle then reaches beyond the sweep line. A newer site \n"
-    "can only make an arc's region smaller, so it can bring the event forward:   \n"
-    "the circle of the new neighbours, reached sooner by the sweep, replaces the \n"
-    "old one, and a site that splits the arc cancels its event. At the circle's  \n"
-    "centre the arc vanishes, a Voronoi vertex appears, and its two edges join   \n"
-    "into one new edge.                                                          \n"
+    "are closing in; the circle then reaches beyond the sweep line. The event    \n"
+    "holds only while the arc keeps both neighbours: a site that splits the arc, \n"
+    "or a neighbour that vanishes first, withdraws it, and the arc's new         \n"
+    "neighbours are checked for an event of their own. At the circle's centre    \n"
+    "the arc vanishes, a Voronoi vertex appears, and its two edges join into one \n"
+    "new edge.                                                                   \n"
     "                                                                            \n"
     "Complexity                                                                  \n"
     "n sites give at most 2n - 5 Voronoi vertices and 3n - 6 edges, so there are \n"
@@ -111,7 +115,8 @@ const char explain_str[] =
     "References                                                                  \n"
     "[1] S. Fortune, A sweepline algorithm for Voronoi diagrams,                 \n"
     "    Algorithmica 2 (1987), pp. 153-174.                                     \n"
-    "[2] The course notes on plane sweep, chapter ??, pp. ?\?-?\?.                 \n";
+    "[2] M. de Berg, O. Cheong, M. van Kreveld, M. Overmars, Computational       \n"
+    "    Geometry: Algorithms and Applications, 3rd ed., Springer, 2008, ch. 7.  \n";
 
 // The algorithm in Pascal-like pseudocode.
 const char pcode_str[] =
@@ -137,9 +142,11 @@ const char pcode_str[] =
     "    (* the circle events of its two neighbours are withdrawn *)             \n"
     "    terminate two edges; add one edge;                                      \n"
     "    if the sites of two preceding and one following parabola form a circle  \n"
-    "      that extends beyond the sweep line then add a circle event;           \n"
+    "      and the two breakpoints of the middle parabola converge               \n"
+    "      then add a circle event;                                              \n"
     "    if the sites of one preceding and two following parabolas form a circle \n"
-    "      that extends beyond the sweep line then add a circle event            \n"
+    "      and the two breakpoints of the middle parabola converge               \n"
+    "      then add a circle event                                               \n"
     "  end                                                                       \n"
     "end                                                                         \n"
     "(* the edges traced so far are the Voronoi diagram behind the sweep line *) \n";

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sys/time.h>
+
+#include <string>
 #include <vector>
 
 #include "alg.h"
 #include "error.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 #include "site_labels.h"
 
@@ -116,9 +119,15 @@ void DoClear(Widget, XEvent *event, String *, Cardinal *) {
 }
 
 void DoRand(Widget, XtPointer, XtPointer) {
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  srand((unsigned)now.tv_sec);
+  // Seeded once, at the first press: seeded with the second at each press,
+  // two presses within one second drew the same set, all duplicates.
+  static bool seeded = false;
+  if (!seeded) {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    srand((unsigned)(now.tv_sec ^ now.tv_usec));
+    seeded = true;
+  }
   int count = random_min + rand() % (random_max - random_min + 1);
   int added = 0;
   history_begin();
@@ -142,8 +151,17 @@ void DoRand(Widget, XtPointer, XtPointer) {
     }
   }
   history_commit();
-  if (added == 0)
+  if (added == 0) {
     ring();
+    status_message("Random Points: no room for a site ahead of the sweep line");
+  } else {
+    int all = 0;
+    for (const node *n = alg_get_sched(); n; n = n->next)
+      all += n->type == SITE;
+    std::string text = "Random Points: " + std::to_string(added) + " sites added, " +
+                       std::to_string(all) + " in all";
+    status_message(text.c_str());
+  }
   refresh();
 }
 void DoRand(Widget w, XEvent *, String *, Cardinal *) {
@@ -159,6 +177,7 @@ void DoReset(Widget, XtPointer, XtPointer) {
   labels_reset();
   history_commit();
   sweep = 0.0f;
+  status_message("Reset: every site cleared, the sweep line back at the left");
   refresh();
   set_thumb((double)sweep);
 }
@@ -219,7 +238,7 @@ void DoJump(Widget w, XEvent *, String *params, Cardinal *count) {
 }
 
 void DoQuit(Widget, XtPointer, XtPointer) {
-  std::exit(0);
+  quit_or_ask();
 }
 void DoQuit(Widget w, XEvent *, String *, Cardinal *) {
   DoQuit(w, nullptr, nullptr);

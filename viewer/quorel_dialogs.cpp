@@ -12,6 +12,7 @@
 #include "confine.h"
 #include "error.h"
 #include "io.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 
 namespace {
@@ -72,7 +73,7 @@ Boolean dispatch_key(XEvent *event) {
 // as on quit.
 void main_window_gone(Widget, XtPointer, XEvent *event, Boolean *) {
   if (event->type == DestroyNotify && event->xdestroywindow.window == XtWindow(top_widget))
-    DoQuit(top_widget, nullptr, nullptr);
+    quit_now();
 }
 
 // A window manager's close of a popup closes the popup as its own button
@@ -166,6 +167,8 @@ void DoLoad(Widget, XtPointer, XtPointer) {
   history_begin();
   int result = io_read_points(name);
   history_commit();
+  if (result == 0)
+    history_mark_saved();
   if (result != 0) {
     status_message(error_get());
     error_clear();
@@ -193,6 +196,7 @@ void DoSave(Widget, XtPointer, XtPointer) {
     status_message(error_get());
     error_clear();
   } else {
+    history_mark_saved();
     status_message((std::string("saved to ") + name).c_str());
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "edge_counts.h"
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
@@ -304,7 +305,7 @@ void refresh() {
     draw_sites_on_top(draw_delaunay != 0);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  alg_counts counts = alg_get_counts();
+  alg_counts counts = visible_counts();
   status_refresh(&counts);
   pictures_end_frame(f);
 }

@@ -7,11 +7,13 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "alg.h"
 #include "error.h"
+#include "quorel_quit.h"
 #include "quorel_state.h"
 #include "site_labels.h"
 
@@ -32,6 +34,7 @@ struct site_set {
 };
 
 std::vector<site_set> undo_list, redo_list;
+site_set saved_set; // as last loaded or saved
 site_set before_change;
 bool change_open = false;
 
@@ -79,17 +82,51 @@ void restore(const site_set &set) {
   refresh();
 }
 
+std::string sites_word(size_t n) {
+  return std::to_string(n) + (n == 1 ? " site" : " sites");
+}
+
+// What going from one set to the other did, for the status line: "undo: 3
+// sites removed, 9 left", "redo: p4 moved".
+std::string change_text(const char *what, const site_set &was, const site_set &now) {
+  auto has = [](const site_set &set, const labelled_site &s) {
+    return std::find(set.sites.begin(), set.sites.end(), s) != set.sites.end();
+  };
+  size_t added = 0, removed = 0;
+  int moved_label = 0;
+  for (const labelled_site &s : now.sites)
+    if (!has(was, s)) {
+      added++;
+      moved_label = s.label;
+    }
+  for (const labelled_site &s : was.sites)
+    removed += has(now, s) ? 0 : 1;
+  std::string text = std::string(what) + ": ";
+  if (added == 1 && removed == 1 && moved_label > 0)
+    text += "p" + std::to_string(moved_label) + " moved";
+  else if (added > 0 && removed > 0)
+    text += sites_word(added) + " back, " + sites_word(removed) + " gone";
+  else if (added > 0)
+    text += sites_word(added) + " added";
+  else
+    text += sites_word(removed) + " removed";
+  return text + ", " + sites_word(now.sites.size()) + " now";
+}
+
 // Takes the set from one list, filing the current one on the other.
-void step(std::vector<site_set> &from, std::vector<site_set> &to) {
+void step(std::vector<site_set> &from, std::vector<site_set> &to, const char *what) {
   history_commit();
   if (from.empty()) {
     XBell(display, 0);
+    status_message((std::string("nothing to ") + what).c_str());
     return;
   }
-  to.push_back(current_sites());
+  site_set was = current_sites();
+  to.push_back(was);
   site_set sites = std::move(from.back());
   from.pop_back();
   restore(sites);
+  status_message(change_text(what, was, current_sites()).c_str());
 }
 
 } // namespace
@@ -107,16 +144,26 @@ void history_commit() {
   change_open = false;
   if (current_sites() == before_change)
     return;
+  // A file's message ("saved to ...") stays until the sites change.
+  status_message(nullptr);
   undo_list.push_back(std::move(before_change));
   redo_list.clear();
 }
 
+bool history_unsaved() {
+  return current_sites().sites != saved_set.sites;
+}
+
+void history_mark_saved() {
+  saved_set = current_sites();
+}
+
 void DoUndo(Widget, XEvent *, String *, Cardinal *) {
   drag_cancel();
-  step(undo_list, redo_list);
+  step(undo_list, redo_list, "undo");
 }
 
 void DoRedo(Widget, XEvent *, String *, Cardinal *) {
   drag_cancel();
-  step(redo_list, undo_list);
+  step(redo_list, undo_list, "redo");
 }

@@ -27,6 +27,7 @@
 #include "alg.h"
 #include "color_defaults.h"
 #include "error.h"
+#include "event_log_panel.h"
 #include "fallbacks.h"
 #include "panels.h"
 #include "quorel_state.h"
@@ -340,6 +341,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   };
   for (const panel &p : panels)
     make_panel(p);
+  event_log_install(infoMenu_widget, top_widget);
 
   resetButton_widget = create("resetButton", commandWidgetClass, parent_widget);
   XtAddCallback(resetButton_widget, XtNcallback, DoReset, nullptr);
@@ -354,10 +356,10 @@ XtAppContext quorel_start(int argc, char **argv) {
   XtAddCallback(nextButton_widget, XtNcallback, DoNext, nullptr);
   playButton_widget = create("playButton", commandWidgetClass, parent_widget);
   XtAddCallback(playButton_widget, XtNcallback, DoPlay, nullptr);
-  // Two lines from the start: the label takes its height from its first
-  // text and keeps it.
-  status_widget =
-      XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel, " \n ", nullptr);
+  // Three lines from the start (two of narration, one of state): the label
+  // takes its height from its first text and keeps it.
+  status_widget = XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel,
+                                          " \n \n ", nullptr);
 
   Widget dialog_text = XtNameToWidget(input_dialog, "value");
   install_keys(dialog_text);

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "alg.h"
+#include "event_log_panel.h"
+#include "event_narration.h"
 #include "queries.h"
 #include "quorel_state.h"
 #include "status_text.h"
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr unsigned long frame_ms = 16; // about 60 frames a second
+// How long Play shows the last event in view before the finished diagram.
+constexpr unsigned long finish_pause_ms = 600;
 // A press this many pixels beside the thumb still takes it: the thumb is
 // only a few pixels wide.
 constexpr int thumb_slop = 4;
@@ -32,6 +36,32 @@ bool dragging = false;
 std::string message;              // shown instead of the event line until the next move
 std::string shown;                // what the status line shows now
 alg_counts state_counts{0, 0, 0}; // as the last refresh counted them
+// What the last step, Play frame or step back did, while the engine still
+// stands where it left it.
+step_story story;
+const node *story_at = nullptr;
+bool story_valid = false;
+
+// Breaks a narration of at most about two lines' length after a "; " or a
+// space, so that each line fits `columns`; the rest of a longer one is cut.
+std::string two_lines(const std::string &text, size_t columns) {
+  if (text.size() <= columns)
+    return text + "\n ";
+  size_t cut = text.rfind("; ", columns - 1);
+  if (cut == std::string::npos || cut < columns / 2)
+    cut = text.rfind(' ', columns - 1);
+  if (cut == std::string::npos)
+    cut = columns - 1;
+  size_t rest = text[cut] == ';' ? cut + 2 : cut + 1;
+  return text.substr(0, cut + (text[cut] == ';' ? 1 : 0)) + "\n" + text.substr(rest, columns);
+}
+
+void tell(const step_story &told) {
+  story = told;
+  story_at = alg_get_last_event();
+  story_valid = true;
+  status_refresh();
+}
 
 // The first float at or after x.
 float float_at_or_after(double x) {
@@ -104,6 +134,30 @@ void set_play_label(bool playing) {
                 nullptr);
 }
 
+// Whether every event still to come has its effect outside the visible
+// world: no site is pending, and every pending circle event's vertex lies
+// outside. The picture in view then changes only by edges growing to their
+// ends, which End shows at once.
+bool visible_diagram_complete() {
+  if (alg_last_applied() == nullptr)
+    return false;
+  double w = (double)wfac, h = (double)height / (double)bigdim;
+  for (const node *n = alg_next_event(); n; n = n->next) {
+    if (n->type == SITE)
+      return false;
+    double vx = n->x - n->radius, vy = n->y;
+    if (n->type == CIRCLE && vx >= 0.0 && vx <= w && vy >= 0.0 && vy <= h)
+      return false;
+  }
+  return true;
+}
+
+void finish_play(XtPointer, XtIntervalId *) {
+  play_timer = 0;
+  DoEnd(top_widget, nullptr, nullptr, nullptr);
+  set_play_label(false);
+}
+
 void play_frame(XtPointer, XtIntervalId *) {
   play_timer = 0;
   auto now = std::chrono::steady_clock::now();
@@ -115,9 +169,20 @@ void play_frame(XtPointer, XtIntervalId *) {
   double speed = appResources.play_seconds > 0.0f ? 1.0 / (double)appResources.play_seconds : 0.125;
   float end = end_position();
   float to = std::min(end, float_at_or_after((double)sweep + seconds * speed));
+  step_mark mark = narration_mark();
   move_sweep(to);
+  step_story told = narrate_since(mark);
+  if (!told.applied.empty())
+    tell(told);
   if (to >= end && alg_next_event() == nullptr) {
     set_play_label(false);
+    return;
+  }
+  // Nothing left to happen in view: the rest is shown at once, after a
+  // moment to see the last event.
+  if (visible_diagram_complete()) {
+    play_timer = XtAppAddTimeOut(XtWidgetToApplicationContext(top_widget), finish_pause_ms,
+                                 finish_play, nullptr);
     return;
   }
   play_timer =
@@ -149,8 +214,17 @@ void pause_play() {
 void DoNext(Widget, XtPointer, XtPointer) {
   pause_play();
   const node *next = alg_next_event();
-  if (next)
-    arrive_at(float_at_or_after(next->x));
+  if (!next)
+    return;
+  float to = float_at_or_after(next->x);
+  // Arriving where the engine already stands takes it back first, which
+  // frees records the mark holds: that rare step goes untold, and the
+  // status line names the last events as after any move.
+  bool forwards = (double)to > alg_get_sweep();
+  step_mark mark = narration_mark();
+  arrive_at(to);
+  if (forwards)
+    tell(narrate_since(mark));
 }
 void DoNext(Widget w, XEvent *, String *, Cardinal *) {
   DoNext(w, nullptr, nullptr);
@@ -165,10 +239,13 @@ void DoPrevious(Widget, XtPointer, XtPointer) {
   const node *before = alg_applied_before(last);
   while (before && (double)float_at_or_after(before->x) >= last->x)
     before = alg_applied_before(before);
+  step_story undone = narrate_undo_to(before);
   if (before)
     arrive_at(float_at_or_after(before->x));
   else
     move_sweep(0.0f);
+  if (last)
+    tell(undone);
 }
 void DoPrevious(Widget w, XEvent *, String *, Cardinal *) {
   DoPrevious(w, nullptr, nullptr);
@@ -266,8 +343,19 @@ void status_refresh(const alg_counts *counts) {
     state_counts = *counts;
   if (status_widget == nullptr)
     return;
-  std::string text = (message.empty() ? status_event_line() : message) + "\n" +
-                     status_state_line((double)sweep, state_counts);
+  // The line holds as many characters of the 6x13 font as the widget is wide.
+  Dimension wide = 0;
+  XtVaGetValues(status_widget, XtNwidth, &wide, nullptr);
+  size_t columns = wide > 24 ? (size_t)(wide - 12) / 6 : 80;
+  if (story_valid && story_at != alg_get_last_event())
+    story_valid = false;
+  // The narration has two lines; the state the third.
+  std::string event = story_valid && !story.empty() ? story_line(story, 2 * columns - 8)
+                                                    : status_event_line(2 * columns - 8);
+  event = two_lines(event, columns);
+  std::string text =
+      (message.empty() ? event : message) + "\n" + status_state_line((double)sweep, state_counts);
+  event_log_refresh();
   if (text == shown)
     return;
   shown = text;

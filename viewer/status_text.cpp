@@ -3,23 +3,16 @@
 #include "status_text.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "alg.h"
+#include "edge_counts.h"
+#include "event_narration.h"
 #include "queries.h"
 
 const char status_dot[] = " \xb7 ";
 
 namespace {
-
-std::string point(double x, double y) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "(%.3f, %.3f)", x, y);
-  return buf;
-}
-
-std::string site_of(const node *arc) {
-  return arc ? point(arc->x, arc->y) : std::string("(?)");
-}
 
 std::string how_many(int n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -27,30 +20,23 @@ std::string how_many(int n, const char *one, const char *many) {
 
 } // namespace
 
-std::string status_event_line() {
-  const node *event = alg_last_applied();
-  if (!event)
+std::string status_event_line(size_t width) {
+  if (!alg_last_applied())
     return "no event yet: the sweep line has not reached a site";
-  alg_event_effect e = alg_effect_of(event);
-  std::string site = "site event at " + point(event->x, event->y) + ": ";
-  switch (e.effect) {
-  case EFFECT_FIRST_ARC:
-    return site + "the first arc of the front";
-  case EFFECT_SPLIT:
-    return site + "splits the arc of " + site_of(e.arc);
-  case EFFECT_ON_BREAKPOINT:
-    return site + "lands between the arcs of " + site_of(e.arc) + " and " + site_of(e.other);
-  case EFFECT_BESIDE:
-    return site + "a new arc beside " + site_of(e.arc) + " on the same sweep line";
-  case EFFECT_VANISH:
-    return "circle event: the arc of " + site_of(e.arc) + " vanishes; a Voronoi vertex at " +
-           point(e.vertex_x, e.vertex_y);
-  }
-  return "";
+  // The events of the last step: those applied at the last one's x, found
+  // walking back from it (a walk from the start would cost every frame).
+  const node *last = alg_last_applied();
+  std::vector<const node *> events;
+  for (const node *n = last; n && n->x == last->x; n = alg_applied_before(n))
+    events.push_back(n);
+  step_story story;
+  for (auto it = events.rbegin(); it != events.rend(); ++it)
+    story.applied.push_back(narration_told(*it));
+  return story_line(story, width);
 }
 
 std::string status_state_line(double sweep) {
-  return status_state_line(sweep, alg_get_counts());
+  return status_state_line(sweep, visible_counts());
 }
 
 std::string status_state_line(double sweep, const alg_counts &c) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "queries.h"
 #include "render_check.h"
 #include "replay.h"
 
@@ -198,4 +199,23 @@ TEST(RenderCli, APictureSavedThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(read_png(dir.file("old.png")).w, 500);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.png", "old.png", "s.txt"}));
+}
+
+// The sweep starts at x = 0: a site there is applied by moving to it from
+// just before, not by standing still (which applied nothing, for ever).
+TEST(RenderCli, ASiteAtTheLeftBorderIsSteppedOver) {
+  load_engine({{0.0, 0.5}, {0.0, 0.25}, {0.5, 0.2}, {0.5, 0.8}});
+  int steps = 0;
+  while (replay_next_event() && steps < 100)
+    steps++;
+  EXPECT_LT(steps, 100);
+  EXPECT_EQ(alg_next_event(), nullptr);
+  int applied_sites = 0;
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    applied_sites += n->type == SITE && n->link != nullptr;
+  EXPECT_EQ(applied_sites, 4);
+  scratch_dir dir;
+  write_points(dir.file("left.txt"), {{0.0, 0.5}, {0.5, 0.2}, {0.5, 0.8}});
+  const run_result r = run_render({"--events", dir.file("left.txt"), dir.file("left.pdf")});
+  EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -30,7 +30,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
     int lines, width;
   };
   const Case cases[] = {
-      {"about", about_str, 32, 63}, {"explain", explain_str, 74, 76}, {"pcode", pcode_str, 28, 76}};
+      {"about", about_str, 36, 63}, {"explain", explain_str, 75, 76}, {"pcode", pcode_str, 30, 76}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines = split(c.text);
@@ -40,11 +40,11 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
       EXPECT_EQ(lines[i].find('\t'), std::string::npos) << "tab in line " << i + 1;
     }
   }
-  EXPECT_EQ(about_lines, 32);
+  EXPECT_EQ(about_lines, 36);
   EXPECT_EQ(about_width, 63);
-  EXPECT_EQ(explain_lines, 74);
+  EXPECT_EQ(explain_lines, 75);
   EXPECT_EQ(explain_width, 76);
-  EXPECT_EQ(pcode_lines, 28);
+  EXPECT_EQ(pcode_lines, 30);
   EXPECT_EQ(pcode_width, 76);
 }
 
@@ -82,21 +82,35 @@ TEST(Panels, PseudocodeOpensWithItsTitleComment) {
 }
 
 // A student coding from the pseudocode must not create events for three
-// sites whose circle lies behind the front: both circle tests of the
-// site-event branch ask whether the breakpoints converge.
-TEST(Panels, PseudocodeSiteEventsTestThatTheBreakpointsConverge) {
+// sites whose circle lies behind the front: both circle tests of each
+// branch, site event and circle event, ask whether the breakpoints converge.
+TEST(Panels, PseudocodeEventsTestThatTheBreakpointsConverge) {
   const std::vector<std::string> lines = split(pcode_str);
-  int in_site_branch = 0, converge = 0;
+  int branch = -1, converge[2] = {0, 0};
   for (const std::string &l : lines) {
     if (l.find("if it is a site event") != std::string::npos)
-      in_site_branch = 1;
+      branch = 0;
     else if (l.find("end else begin") != std::string::npos)
-      in_site_branch = 0;
-    if (in_site_branch && l.find("breakpoints") != std::string::npos &&
+      branch = 1;
+    if (branch >= 0 && l.find("breakpoints") != std::string::npos &&
         l.find("converge") != std::string::npos)
-      ++converge;
+      ++converge[branch];
+    EXPECT_EQ(l.find("extends beyond"), std::string::npos) << l;
   }
-  EXPECT_EQ(converge, 2);
+  EXPECT_EQ(converge[0], 2);
+  EXPECT_EQ(converge[1], 2);
+}
+
+// No placeholder is left in a panel, and About ends with a whole sentence
+// and names the highlight's resource, whatever colour it is given.
+TEST(Panels, NoPlaceholdersAndAboutEndsWithASentence) {
+  for (const char *text : {about_str, explain_str, pcode_str})
+    EXPECT_EQ(std::string(text).find("??"), std::string::npos);
+  const std::vector<std::string> lines = split(about_str);
+  const std::string last = lines.back().substr(0, lines.back().find_last_not_of(' ') + 1);
+  EXPECT_EQ(last.back(), '.');
+  EXPECT_NE(std::string(about_str).find("eventColor"), std::string::npos);
+  EXPECT_EQ(std::string(about_str).find("Purple"), std::string::npos);
 }
 
 } // namespace

@@ -522,6 +522,12 @@ TEST_P(Ends, WithStatusZero) {
     destroy_window(top);
     break;
   }
+  // The site is not saved: every way but the window's destruction asks
+  // first, and Enter answers.
+  if (GetParam() != ending::destroyed_by_another_client) {
+    ASSERT_NE(find_toplevel("quitConfirm", 10s), 0u);
+    ASSERT_EQ(sh("xdotool key Return"), 0);
+  }
   EXPECT_EQ(proc.wait_exit(20s), 0);
 }
 
@@ -535,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ends,
 // ended the viewer when the pointer was over an information panel.
 TEST_F(Viewer, DialogKeysHoldWhereverThePointerIs) {
   start();
-  choose(info_button, 0, 3);
+  choose(info_button, 0, 4);
   Window about = find_toplevel("about_shell", 10s);
   ASSERT_NE(about, 0u);
 
@@ -605,7 +611,7 @@ TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   send_wm_delete(input);
   EXPECT_TRUE(wait_until([&] { return !viewable(input); }));
 
-  choose(info_button, 0, 3);
+  choose(info_button, 0, 4);
   Window about = find_toplevel("about_shell", 10s);
   ASSERT_NE(about, 0u);
   EXPECT_TRUE(has_wm_delete(about));
@@ -614,7 +620,7 @@ TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   EXPECT_TRUE(proc.running());
 
   // The entries are sensitive again: the panel opens a second time.
-  choose(info_button, 0, 3);
+  choose(info_button, 0, 4);
   EXPECT_NE(find_toplevel("about_shell", 10s), 0u);
 }
 
@@ -625,7 +631,7 @@ TEST_F(Viewer, PanelsAreWideEnoughForTheirLines) {
   const char *shells[3] = {"about_shell", "explain_shell", "pcode_shell"};
   const int columns[3] = {63, 76, 76};
   for (int row = 0; row < 3; row++) {
-    choose(info_button, row, 3);
+    choose(info_button, row, 4);
     Window shell = find_toplevel(shells[row], 10s);
     ASSERT_NE(shell, 0u) << shells[row];
     std::vector<Window> form = children(shell);
@@ -720,8 +726,22 @@ TEST_F(Viewer, ResizeKeepsTheScaleRule) {
 const char status_font[] = "6x13";
 std::string dot = " \xb7 ";
 
+// Each line of a narration that the status line breaks in two.
+bool shows_lines(const image &img, const std::string &lines) {
+  size_t from = 0;
+  for (;;) {
+    size_t end = lines.find('\n', from);
+    if (!shows_text(img, status_font, lines.substr(from, end - from)))
+      return false;
+    if (end == std::string::npos)
+      return true;
+    from = end + 1;
+  }
+}
+
 // The worked example: three sites, each splitting the arc of the first, and
-// the circle event in which the first site's middle arc vanishes.
+// the circle event in which the first site's middle arc vanishes, in the
+// sites' labels: p1, p2, p3 in the file's order.
 const char *three = "0.1 0.5\n0.3 0.2\n0.4 0.8\n";
 
 TEST_F(Viewer, NextLandsOnEachEventsColumnAndNarratesIt) {
@@ -736,13 +756,17 @@ TEST_F(Viewer, NextLandsOnEachEventsColumnAndNarratesIt) {
     std::string event, state;
   };
   const step steps[] = {
-      {55, "site event at (0.100, 0.500): the first arc of the front",
+      {55, "p1 at (0.100, 0.500): site event, the first arc of the front",
        "sweep x = 0.100" + dot + "1 arc, 0 circle events pending, 0 edges"},
-      {165, "site event at (0.300, 0.200): splits the arc of (0.100, 0.500)",
+      {165, "p2 at (0.300, 0.200): site event, splits the arc of p1",
        "sweep x = 0.300" + dot + "3 arcs, 0 circle events pending, 1 edge"},
-      {220, "site event at (0.400, 0.800): splits the arc of (0.100, 0.500)",
+      {220,
+       "p3 at (0.400, 0.800): site event, splits the arc of p1;\n"
+       "new circle event for p2, p1, p3 at x = 0.720",
        "sweep x = 0.400" + dot + "5 arcs, 1 circle event pending, 2 edges"},
-      {396, "circle event: the arc of (0.100, 0.500) vanishes; a Voronoi vertex at (0.410, 0.490)",
+      {396,
+       "circle event of p2, p1, p3: the arc of p1 vanishes;\n"
+       "Voronoi vertex at (0.410, 0.490), radius 0.310",
        "sweep x = 0.720" + dot + "4 arcs, 0 circle events pending, 3 edges"},
   };
   image before = grab(status);
@@ -755,7 +779,7 @@ TEST_F(Viewer, NextLandsOnEachEventsColumnAndNarratesIt) {
     image line = wait_for(
         status,
         [&](const image &i) {
-          return shows_text(i, status_font, s.event) && shows_text(i, status_font, s.state);
+          return shows_lines(i, s.event) && shows_text(i, status_font, s.state);
         },
         "the event narrated");
     EXPECT_NE(line.data, before.data);
@@ -823,9 +847,8 @@ TEST_F(Viewer, EndShowsTheFinishedDiagramBeyondTheSquare) {
   wait_for(
       status,
       [](const image &i) {
-        return shows_text(
-            i, status_font,
-            "circle event: the arc of (0.450, 0.400) vanishes; a Voronoi vertex at (1.375, 0.400)");
+        return shows_lines(i, "circle event of p1, p2, p3: the arc of p2 vanishes;\n"
+                              "Voronoi vertex at (1.375, 0.400), radius 0.925");
       },
       "the circle event right of the square narrated");
   // Every edge pixel lies on a bisector: as near to one site as to another.
@@ -1015,7 +1038,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
     }
     return text;
   };
-  choose(info_button, 2, 3);
+  choose(info_button, 2, 4);
   Window pcode = panel_text("pcode_shell");
   EXPECT_FALSE(children(pcode).empty()) << "the pseudocode has no scrollbar";
   image top_of_text = wait_for(
@@ -1028,7 +1051,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
   wait_for(
       pcode, [&](const image &i) { return i.data == top_of_text.data; }, "the text back");
 
-  choose(info_button, 0, 3);
+  choose(info_button, 0, 4);
   Window about = panel_text("about_shell");
   int x, y, w, h;
   geometry(about, x, y, w, h);

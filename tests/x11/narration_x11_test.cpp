@@ -1,0 +1,250 @@
+// What the viewer says a step did, seen on the screen: every event of a step
+// that applies several at one x, the Info menu's Event Log that lists them,
+// what a step back undid, and what undo, redo, Random Points and Reset did.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "x11_harness.h"
+
+using namespace x11;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ServerEnvironment : public testing::Environment {
+public:
+  void SetUp() override { start_server(); }
+  void TearDown() override { stop_server(); }
+};
+testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+const char status_font[] = "6x13";
+// The Event Log's font.
+const char panel_font[] = "6x13";
+
+class Narration : public testing::Test {
+protected:
+  std::string dir;
+  process proc;
+  Window top = 0, simple = 0, status = 0, info_button = 0, previous_button = 0;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorel_narration_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    proc.kill_now();
+    sh("rm -rf " + dir);
+  }
+
+  // The form's children: seven buttons in a row (the third is Info, the
+  // fifth Previous), the drawing area (the largest), the scrollbar and the
+  // status line (the lowest).
+  void start() {
+    proc = spawn({QUOREL_PATH}, dir);
+    top = find_toplevel("quorel", 20s);
+    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
+    std::vector<Window> form = children(top);
+    ASSERT_EQ(form.size(), 1u);
+    std::vector<std::pair<int, Window>> buttons;
+    int best_area = 0, lowest = -1;
+    for (Window w : children(form[0])) {
+      int x, y, wd, ht;
+      geometry(w, x, y, wd, ht);
+      if (ht == 20 && wd > 100)
+        continue;
+      if (wd > 100) {
+        if (wd * ht > best_area) {
+          best_area = wd * ht;
+          simple = w;
+        }
+        if (y > lowest) {
+          lowest = y;
+          status = w;
+        }
+      } else {
+        buttons.push_back({x, w});
+      }
+    }
+    ASSERT_EQ(buttons.size(), 7u);
+    std::sort(buttons.begin(), buttons.end());
+    info_button = buttons[2].second;
+    previous_button = buttons[4].second;
+  }
+
+  void pointer_to(Window w, int x, int y) {
+    int rx, ry, px, py;
+    root_position(w, rx, ry);
+    pointer_position(px, py);
+    if (px == rx + x && py == ry + y)
+      return;
+    ASSERT_EQ(
+        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
+  }
+  void keys(const std::string &what) {
+    pointer_to(simple, 275, 200);
+    ASSERT_EQ(sh("xdotool key --delay 5 " + what), 0);
+  }
+  void choose(Window button, int row, int rows) {
+    pointer_to(button, 10, 8);
+    ASSERT_EQ(sh("xdotool mousedown 1"), 0);
+    Window menu = wait_menu(10s);
+    ASSERT_NE(menu, 0u) << "menu did not pop up";
+    int x, y, w, h;
+    geometry(menu, x, y, w, h);
+    pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
+    ASSERT_EQ(sh("xdotool mouseup 1"), 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, 10s));
+  }
+  void load(const std::string &name, const std::string &text) {
+    std::ofstream(dir + "/" + name) << text;
+    keys("ctrl+l");
+    Window input = find_toplevel("input", 10s);
+    ASSERT_NE(input, 0u) << "dialog did not pop up";
+    ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
+    ASSERT_EQ(sh("xdotool key Return"), 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
+  }
+  void says(const std::string &text, const char *what) {
+    wait_for(
+        status, [&](const image &i) { return shows_text(i, status_font, text); }, what);
+  }
+};
+
+// A 3 x 3 grid: its first Next applies three site events at once, more
+// than the status line holds.
+const char *grid = "0.3 0.25\n0.3 0.45\n0.3 0.65\n0.5 0.25\n0.5 0.45\n0.5 0.65\n"
+                   "0.7 0.25\n0.7 0.45\n0.7 0.65\n";
+
+TEST_F(Narration, AStepOfThreeEventsIsCountedAndTheEventLogListsThem) {
+  start();
+  load("grid.txt", grid);
+  keys("Right");
+  says("3 events applied (Info, Event Log lists them)", "the step counted");
+  choose(info_button, 3, 4);
+  Window shell = find_toplevel("eventLog_shell", 10s);
+  ASSERT_NE(shell, 0u);
+  std::vector<Window> form = children(shell);
+  ASSERT_EQ(form.size(), 1u);
+  Window text = 0;
+  int tallest = 0;
+  for (Window w : children(form[0])) {
+    int x, y, wd, ht;
+    geometry(w, x, y, wd, ht);
+    if (ht > tallest) {
+      tallest = ht;
+      text = w;
+    }
+  }
+  ASSERT_NE(text, 0u);
+  wait_for(
+      text,
+      [](const image &i) {
+        return shows_text(i, panel_font, ">    1. p3 at (0.300, 0.650): site event,") &&
+               shows_text(i, panel_font, ">    3. p1 at (0.300, 0.250): site event,");
+      },
+      "the three site events, marked");
+  // The log follows the next step: the three older events lose their mark.
+  keys("Right");
+  wait_for(
+      text,
+      [](const image &i) {
+        return shows_text(i, panel_font, "     1. p3 at (0.300, 0.650): site event,") &&
+               shows_text(i, panel_font,
+                          ">    4. p6 at (0.500, 0.650): site event, splits the arc of p3");
+      },
+      "the log after the second step");
+}
+
+// Three sites and their circle event: stepping back says what it undid.
+TEST_F(Narration, PreviousSaysWhatItUndid) {
+  start();
+  load("three.txt", "0.1 0.5\n0.3 0.2\n0.4 0.8\n");
+  keys("Right Right Right Right");
+  says("circle event of p2, p1, p3: the arc of p1 vanishes;", "the circle event");
+  keys("Left");
+  says("undone: circle event of p2, p1, p3", "the circle event undone");
+  keys("Left");
+  says("undone: site event of p3", "the site event undone");
+}
+
+TEST_F(Narration, UndoRedoRandomPointsAndResetSayWhatTheyDid) {
+  start();
+  load("three.txt", "0.1 0.5\n0.3 0.2\n0.4 0.8\n");
+  keys("ctrl+p");
+  says("Random Points:", "Random Points counted");
+  keys("ctrl+z");
+  says(" sites removed, 3 sites now", "the undo");
+  keys("ctrl+y");
+  says("redo:", "the redo");
+  keys("ctrl+z ctrl+z");
+  says("undo: 3 sites removed, 0 sites now", "the load undone");
+  keys("ctrl+z");
+  says("nothing to undo", "nothing left to undo");
+  keys("ctrl+y");
+  says("redo: 3 sites added, 3 sites now", "the load redone");
+  keys("ctrl+r");
+  says("Reset: every site cleared, the sweep line back at the left", "the reset");
+  keys("ctrl+z");
+  says("undo: 3 sites added, 3 sites now", "the reset undone");
+}
+
+// Quitting asks only when the sites changed since the last load or save:
+// Escape goes on, Enter quits; a set just saved quits at once.
+TEST_F(Narration, QuittingAsksOnlyWhenTheSitesChangedSinceTheLastLoadOrSave) {
+  start();
+  load("three.txt", "0.1 0.5\n0.3 0.2\n0.4 0.8\n");
+  says("loaded 3 sites from three.txt", "the load");
+  keys("ctrl+p");
+  says("Random Points:", "the change");
+  keys("q");
+  Window ask = find_toplevel("quitConfirm", 10s);
+  ASSERT_NE(ask, 0u);
+  ASSERT_EQ(sh("xdotool key Escape"), 0);
+  ASSERT_TRUE(wait_until([&] { return !viewable(ask); }, 10s));
+  EXPECT_TRUE(proc.running());
+  // Saved, the set quits at once.
+  keys("ctrl+s");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  ASSERT_EQ(sh("xdotool type --delay 5 'saved.txt'"), 0);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  ASSERT_TRUE(wait_until([&] { return access((dir + "/saved.txt").c_str(), R_OK) == 0; }));
+  says("saved to saved.txt", "the save");
+  keys("ctrl+c");
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
+TEST_F(Narration, EnterConfirmsQuittingAChangedSet) {
+  start();
+  keys("ctrl+p");
+  says("Random Points:", "the change");
+  keys("ctrl+c");
+  ASSERT_NE(find_toplevel("quitConfirm", 10s), 0u);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
+// Three sites whose circle event lies at x = 2.3, its vertex at x = 1.375,
+// right of the square: once the last site is passed nothing is left to see
+// happen, and Play shows the finished diagram instead of sweeping on for
+// another 1.8 crossings (15 s at this speed).
+TEST_F(Narration, PlayStopsWhenNothingIsLeftToHappenInTheSquare) {
+  start();
+  load("wide.txt", "0.5 0.1\n0.45 0.4\n0.5 0.7\n");
+  says("loaded 3 sites from wide.txt", "the load");
+  keys("space");
+  auto started = std::chrono::steady_clock::now();
+  says("circle event of p1, p2, p3: the arc of p2 vanishes;", "the far circle event applied");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
+  image end = grab(simple);
+  EXPECT_EQ(end.count(red), 0) << "no front left in view";
+}
+
+} // namespace
