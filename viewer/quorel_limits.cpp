@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "alg.h"
+#include "confine.h"
 #include "error.h"
 #include "io.h"
-#include "confine.h"
 #include "quorel_state.h"
 
 namespace {
