@@ -151,6 +151,9 @@ Launch start_launcher(const std::vector<std::string> &args, const std::string &d
   if (!setting.allow_list.empty())
     env.push_back("WEBSPAWN_ALLOW=" + setting.allow_list);
   env.insert(env.end(), setting.env.begin(), setting.env.end());
+  // After the test's own settings, which come first and so win.
+  if (built_with_address_sanitizer)
+    env.push_back("WEBSPAWN_MEMORY_LIMIT=0");
 
   std::vector<char *> argv{const_cast<char *>(setting.program.c_str())};
   for (const std::string &a : args)

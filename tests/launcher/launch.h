@@ -84,6 +84,20 @@ std::string ended_line(const std::string &program, const std::string &output);
 // Ends the adopted process pid with signo and reaps it; true when signo ended it.
 bool end_adopted(pid_t pid, int signo);
 
+// An AddressSanitizer program reserves terabytes of address space, which no
+// memory limit admits: in that build the launched programs run without one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool built_with_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool built_with_address_sanitizer = true;
+#else
+constexpr bool built_with_address_sanitizer = false;
+#endif
+#else
+constexpr bool built_with_address_sanitizer = false;
+#endif
+
 // Settings for a launcher that starts the real viewer: counted in dir, and
 // without an address-space limit where the viewer is built with the
 // sanitizers, which reserve far more address space than they use.

@@ -626,6 +626,8 @@ TEST_F(Launcher, EndsAProgramThatDoesNotComeUpInTime) {
 }
 
 TEST_F(Launcher, RunsTheProgramUnderItsLimits) {
+  if (built_with_address_sanitizer)
+    GTEST_SKIP() << "needs an address-space limit, not usable under AddressSanitizer";
   struct Case {
     std::vector<std::string> env;
     std::string address_space, display_timeout, lifetime;
