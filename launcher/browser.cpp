@@ -46,18 +46,7 @@ long long now_ms() {
 }
 
 bool write_all(int fd, const std::string &text) {
-  const char *data = text.data();
-  size_t size = text.size();
-  while (size > 0) {
-    ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR)
-      continue;
-    if (done <= 0)
-      return false;
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
+  return ::write_all(fd, text.data(), text.size());
 }
 
 // A file written whole under a temporary name and renamed into place, so

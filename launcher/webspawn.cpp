@@ -199,7 +199,7 @@ static Outcome wait_for_window(pid_t child, int ticks) {
   }
 }
 
-static bool write_all(int fd, const char *data, size_t size) {
+bool write_all(int fd, const char *data, size_t size) {
   while (size > 0) {
     ssize_t done = write(fd, data, size);
     if (done < 0 && errno == EINTR)

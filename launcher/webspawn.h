@@ -169,6 +169,9 @@ extern std::string state_dir_used;
 // cannot be made or is not this user's own.
 std::string visitor_file_dir();
 
+// Writes all of data to fd, going on after interruptions; false on an error.
+bool write_all(int fd, const char *data, size_t size);
+
 // How long the wait for the program's window still has at `now`, when it
 // began at the second `start` and lasts `ticks` ticks of the wall clock's
 // seconds: false when it is over, else true with `left` set to the time up
