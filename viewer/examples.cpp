@@ -77,10 +77,10 @@ const example examples[example_count] = {
     {"random6", "6 random sites", 6, nullptr},
     {"random20", "20 random sites", 20, nullptr},
     {"random1000", "1,000 random sites", 1000, nullptr},
-    {"grid", "4 x 4 grid", 0, grid},
+    {"grid", "4 x 4 grid (16 sites)", 0, grid},
     {"circle", "12 sites on a circle", 0, circle},
     {"collinear", "8 collinear sites", 0, collinear},
-    {"cocircular", "three cocircular groups", 0, cocircular},
+    {"cocircular", "three cocircular groups (12 sites)", 0, cocircular},
 };
 
 std::vector<double> example_sites(int which, const example_box &box, std::mt19937 &random) {

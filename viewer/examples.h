@@ -15,7 +15,7 @@ struct example_box {
 
 struct example {
   const char *name;               // the menu entry's instance name (and its label's resource)
-  const char *title;              // what the status line calls the set
+  const char *title;              // what the status line calls the set, with its size
   int random_count;               // sites drawn at random inside the box, or 0 for a fixed set
   std::vector<double> (*fixed)(); // a fixed set's sites, or null
 };

@@ -234,5 +234,23 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*quitDialog.label: The sites changed since the last save or load. Quit?"),
     L("*quitDialog.quit.label: Quit (Enter)"),
     L("*quitDialog.stay.label: Stay (Escape)"),
+    // Play's pace: its speed keys and View entries, and the wait at each
+    // event when stopping at events. The Examples menu after Play.
+    L("*eventPause: 1.5"),
+    L("*pacingTranslations:#override\\n <Key>plus: do-faster()\\n <Key>KP_Add: do-faster()\\n "
+      "<Key>minus: do-slower()\\n <Key>KP_Subtract: do-slower()\\n <Key>s: do-stop-at-events()"),
+    L("*viewMenu.faster.label: Faster (+)"),
+    L("*viewMenu.slower.label: Slower (-)"),
+    L("*viewMenu.stopAtEvents.label: Stop at Events (s)"),
+    L("*examplesButton.label: Examples"),
+    L("*examplesButton.fromHoriz: playButton"),
+    L("*examplesButton.menuName: examplesMenu"),
+    L("*examplesMenu.random6.label: 6 Random Sites"),
+    L("*examplesMenu.random20.label: 20 Random Sites"),
+    L("*examplesMenu.random1000.label: 1,000 Random Sites"),
+    L("*examplesMenu.grid.label: 4 x 4 Grid"),
+    L("*examplesMenu.circle.label: 12 Sites on a Circle"),
+    L("*examplesMenu.collinear.label: 8 Collinear Sites"),
+    L("*examplesMenu.cocircular.label: Three Cocircular Groups"),
     nullptr,
 };

@@ -121,6 +121,27 @@ void take_load_limits() {
     io_read_limits.lines = v.line_limit;
 }
 
+// The dialog keeps the width its first label gave it, which cut Export's
+// longer label short. The label gets the width its text asks for, and the
+// text field as much, so the dialog (and its shell, which may resize)
+// grows to show both.
+void fit_label_and_value() {
+  Widget label = XtNameToWidget(input_dialog, "label");
+  if (label == nullptr || dialog_value == nullptr)
+    return;
+  XtWidgetGeometry preferred;
+  XtQueryGeometry(label, nullptr, &preferred);
+  Dimension label_now = 0, value_now = 0;
+  XtVaGetValues(label, XtNwidth, &label_now, nullptr);
+  XtVaGetValues(dialog_value, XtNwidth, &value_now, nullptr);
+  if (!(preferred.request_mode & CWWidth) || preferred.width <= label_now)
+    return;
+  // The form grants a child a new size only when the child is resizable.
+  XtVaSetValues(label, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+  if (value_now < preferred.width)
+    XtVaSetValues(dialog_value, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+}
+
 std::string counted(long n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -132,6 +153,7 @@ void SetupDialog(Widget, XtPointer client_data, XtPointer) {
   popdown.shell_widget = input_shell;
   popdown.enable_widget = row->widget;
   XtVaSetValues(input_dialog, XtNlabel, row->label, XtNvalue, "", nullptr);
+  fit_label_and_value();
   place_over_main(input_shell, input_dialog);
   XtRemoveAllCallbacks(input_accept, XtNcallback);
   XtAddCallback(input_accept, XtNcallback, row->accept, nullptr);

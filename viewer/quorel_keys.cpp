@@ -134,7 +134,8 @@ void spread_global_keys(Widget w, const std::string &global, Widget dialog_text,
 // has a resource of its own, so the original line keeps its text and a
 // user's setting of it keeps working.
 const char *const added_global_keys[] = {"moreBaseTranslations", "exportTranslations",
-                                         "editBaseTranslations", "viewTranslations"};
+                                         "editBaseTranslations", "viewTranslations",
+                                         "pacingTranslations"};
 
 } // namespace
 

@@ -162,8 +162,9 @@ void presentation_start(XtAppContext app) {
 // the labels would be cut ("Fil", "Vie"). A button narrower than its label
 // asks for grows to it, and the form lays out the row again.
 void fit_buttons_to_labels() {
-  for (Widget w : {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
-                   prevButton_widget, nextButton_widget, playButton_widget}) {
+  for (Widget w :
+       {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
+        prevButton_widget, nextButton_widget, playButton_widget, examplesButton_widget}) {
     if (w == nullptr)
       continue;
     XtWidgetGeometry preferred;

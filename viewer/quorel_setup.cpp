@@ -280,6 +280,7 @@ void setup() {
   for (int i = 0; i < 6; i++)
     set_check(view_menu[i].widget, *view_flags[i]);
   set_check(presentation_entry, presentation);
+  pacing_setup();
   fit_buttons_to_labels();
   refresh();
 }
@@ -327,6 +328,7 @@ XtAppContext quorel_start(int argc, char **argv) {
     XtAddCallback(row.widget, XtNcallback, row.handler, nullptr);
   }
   presentation_start(app);
+  pacing_start(app);
 
   infoMenu_widget =
       XtCreatePopupShell("infoMenu", simpleMenuWidgetClass, parent_widget, nullptr, 0);
@@ -356,6 +358,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   XtAddCallback(nextButton_widget, XtNcallback, DoNext, nullptr);
   playButton_widget = create("playButton", commandWidgetClass, parent_widget);
   XtAddCallback(playButton_widget, XtNcallback, DoPlay, nullptr);
+  examples_start();
   // Three lines from the start (two of narration, one of state): the label
   // takes its height from its first text and keeps it.
   status_widget = XtVaCreateManagedWidget("status", labelWidgetClass, parent_widget, XtNlabel,

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Drawing area geometry and the world scale: world (x, y) is at pixel
@@ -262,6 +263,24 @@ void DoPresentation(Widget, XEvent *, String *, Cardinal *);
 // What the window shows, as options for the renderer: Export draws with
 // them, and so do presentation frames.
 render_options window_view_options();
+
+// Play's pacing (quorel_pacing.cpp): pacing_start reads eventPause, adds
+// the actions and the View entries Faster, Slower and Stop at Events;
+// pacing_setup shows their state once the menu marks exist. Play reads the
+// speed (a factor of the playSeconds crossing: 0.5, 1, 2 or 4) and whether
+// and how long to wait at each event at every frame.
+void pacing_start(XtAppContext app);
+void pacing_setup();
+double play_speed();
+// "speed x2", for the status line.
+std::string play_speed_text();
+bool stop_at_events();
+unsigned long event_pause_ms();
+
+// The Examples menu and its button after Play (quorel_examples.cpp), made
+// by start-up once the Play button exists.
+void examples_start();
+extern Widget examplesButton_widget;
 
 // Keyboard focus for the file-name dialog, window-manager closes of the
 // popups and the end of the main window; installed once by start-up after

@@ -158,6 +158,15 @@ void finish_play(XtPointer, XtIntervalId *) {
   set_play_label(false);
 }
 
+void play_frame(XtPointer, XtIntervalId *);
+
+// After the wait at an event the sweep goes on from there: the wait is no
+// time the sweep owes.
+void resume_play(XtPointer, XtIntervalId *) {
+  last_frame = std::chrono::steady_clock::now();
+  play_frame(nullptr, nullptr);
+}
+
 void play_frame(XtPointer, XtIntervalId *) {
   play_timer = 0;
   auto now = std::chrono::steady_clock::now();
@@ -167,8 +176,14 @@ void play_frame(XtPointer, XtIntervalId *) {
   last_frame = now;
   // A crossing time that is no positive number counts as the default 8 s.
   double speed = appResources.play_seconds > 0.0f ? 1.0 / (double)appResources.play_seconds : 0.125;
+  speed *= play_speed();
   float end = end_position();
   float to = std::min(end, float_at_or_after((double)sweep + seconds * speed));
+  // Stopping at events, a frame goes no further than the next one, so each
+  // step's events get a wait of their own.
+  const node *next = stop_at_events() ? alg_next_event() : nullptr;
+  if (next != nullptr)
+    to = std::min(to, float_at_or_after(next->x));
   step_mark mark = narration_mark();
   move_sweep(to);
   step_story told = narrate_since(mark);
@@ -178,15 +193,20 @@ void play_frame(XtPointer, XtIntervalId *) {
     set_play_label(false);
     return;
   }
+  const bool wait_here = stop_at_events() && !told.applied.empty();
+  XtAppContext app = XtWidgetToApplicationContext(top_widget);
   // Nothing left to happen in view: the rest is shown at once, after a
   // moment to see the last event.
   if (visible_diagram_complete()) {
-    play_timer = XtAppAddTimeOut(XtWidgetToApplicationContext(top_widget), finish_pause_ms,
+    play_timer = XtAppAddTimeOut(app, std::max(finish_pause_ms, wait_here ? event_pause_ms() : 0),
                                  finish_play, nullptr);
     return;
   }
-  play_timer =
-      XtAppAddTimeOut(XtWidgetToApplicationContext(top_widget), frame_ms, play_frame, nullptr);
+  if (wait_here) {
+    play_timer = XtAppAddTimeOut(app, event_pause_ms(), resume_play, nullptr);
+    return;
+  }
+  play_timer = XtAppAddTimeOut(app, frame_ms, play_frame, nullptr);
 }
 
 void toggle_view(int &flag, Widget entry) {
@@ -353,8 +373,9 @@ void status_refresh(const alg_counts *counts) {
   std::string event = story_valid && !story.empty() ? story_line(story, 2 * columns - 8)
                                                     : status_event_line(2 * columns - 8);
   event = two_lines(event, columns);
-  std::string text =
-      (message.empty() ? event : message) + "\n" + status_state_line((double)sweep, state_counts);
+  std::string text = (message.empty() ? event : message) + "\n" +
+                     status_state_line((double)sweep, state_counts) + status_dot +
+                     play_speed_text();
   event_log_refresh();
   if (text == shown)
     return;

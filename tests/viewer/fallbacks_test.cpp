@@ -46,7 +46,7 @@ TEST(Fallbacks, TranslationLinesKeepBackslashNAsTwoCharacters) {
     // Each binding after the first follows a backslash, an n and one blank.
     EXPECT_NE(strstr(line, "#override\\n "), nullptr) << line;
   }
-  EXPECT_EQ(translations, 13);
+  EXPECT_EQ(translations, 14);
 }
 
 TEST(Fallbacks, GlobalKeysAndDrawingBindingsAreThere) {

@@ -1,11 +1,14 @@
 // What the viewer says a step did, seen on the screen: every event of a step
 // that applies several at one x, the Info menu's Event Log that lists them,
-// what a step back undid, and what undo, redo, Random Points and Reset did.
+// what a step back undid, and what undo, redo, Random Points and Reset did;
+// and how a class is paced through it: Play's speed, its wait at each
+// event, the Examples menu's sets and the Export dialog's whole label.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,12 +29,15 @@ testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new S
 const char status_font[] = "6x13";
 // The Event Log's font.
 const char panel_font[] = "6x13";
+// The toolkit's default font, which the dialog's label has.
+const char default_font[] = "-*-*-*-R-*-*-*-120-*-*-*-*-ISO8859-*";
 
 class Narration : public testing::Test {
 protected:
   std::string dir;
   process proc;
-  Window top = 0, simple = 0, status = 0, info_button = 0, previous_button = 0;
+  Window top = 0, simple = 0, status = 0, view_button = 0, info_button = 0, previous_button = 0,
+         examples_button = 0;
 
   void SetUp() override {
     char tmpl[] = "/tmp/quorel_narration_XXXXXX";
@@ -43,11 +49,12 @@ protected:
     sh("rm -rf " + dir);
   }
 
-  // The form's children: seven buttons in a row (the third is Info, the
-  // fifth Previous), the drawing area (the largest), the scrollbar and the
-  // status line (the lowest).
-  void start() {
-    proc = spawn({QUOREL_PATH}, dir);
+  // The form's children: eight buttons in a row (the second is View, the
+  // third Info, the fifth Previous, the last Examples), the drawing area
+  // (the largest), the scrollbar and the status line (the lowest).
+  void start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), QUOREL_PATH);
+    proc = spawn(args, dir);
     top = find_toplevel("quorel", 20s);
     ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
     std::vector<Window> form = children(top);
@@ -72,10 +79,12 @@ protected:
         buttons.push_back({x, w});
       }
     }
-    ASSERT_EQ(buttons.size(), 7u);
+    ASSERT_EQ(buttons.size(), 8u);
     std::sort(buttons.begin(), buttons.end());
+    view_button = buttons[1].second;
     info_button = buttons[2].second;
     previous_button = buttons[4].second;
+    examples_button = buttons[7].second;
   }
 
   void pointer_to(Window w, int x, int y) {
@@ -115,7 +124,26 @@ protected:
     wait_for(
         status, [&](const image &i) { return shows_text(i, status_font, text); }, what);
   }
+  // Saves the sites through the Save dialog and counts the file's sites.
+  int saved_sites(const std::string &name) {
+    keys("ctrl+s");
+    Window input = find_toplevel("input", 10s);
+    EXPECT_NE(input, 0u) << "dialog did not pop up";
+    sh("xdotool type --delay 5 '" + name + "'");
+    sh("xdotool key Return");
+    EXPECT_TRUE(wait_until([&] { return input == 0 || !viewable(input); }, 10s));
+    says("saved to " + name, "the save");
+    std::ifstream in(dir + "/" + name);
+    int sites = 0;
+    for (std::string line; std::getline(in, line);)
+      sites += !line.empty() && line[0] != '#';
+    return sites;
+  }
 };
+
+// Rows of the View menu and where its pacing entries are: seven switches,
+// a separator of no height, Faster, Slower and Stop at Events.
+constexpr int view_rows = 10, faster_row = 7, slower_row = 8;
 
 // A 3 x 3 grid: its first Next applies three site events at once, more
 // than the status line holds.
@@ -245,6 +273,113 @@ TEST_F(Narration, PlayStopsWhenNothingIsLeftToHappenInTheSquare) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
   image end = grab(simple);
   EXPECT_EQ(end.count(red), 0) << "no front left in view";
+}
+
+// The speed steps x0.5, x1, x2 and x4, from the keys (and the keypad's)
+// and the View entries, never beyond either end.
+TEST_F(Narration, SpeedStepsFromHalfToFourTimesAndNoFurther) {
+  start();
+  says("speed x1", "the normal speed");
+  struct Step {
+    const char *keys; // or null: the View entry of `row`
+    int row;
+    const char *shown;
+  };
+  const Step steps[] = {
+      {"plus", 0, "speed x2"},
+      {"KP_Add plus", 0, "speed x4"}, // the second press is one too many
+      {nullptr, slower_row, "speed x2"},
+      {"KP_Subtract minus minus", 0, "speed x0.5"}, // again one too many
+      {nullptr, faster_row, "speed x1"},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.keys ? s.keys : "View entry");
+    if (s.keys)
+      keys(s.keys);
+    else
+      choose(view_button, s.row, view_rows);
+    says(s.shown, s.shown);
+  }
+}
+
+// With Stop at Events, Play waits at each event with its narration shown
+// before it goes on to the next.
+TEST_F(Narration, StopAtEventsWaitsAtEachEventWithItsNarration) {
+  start({"-xrm", "*eventPause: 2"});
+  load("three.txt", "0.1 0.5\n0.3 0.2\n0.4 0.8\n");
+  says("loaded 3 sites from three.txt", "the load");
+  keys("s");
+  says("Stop at Events: Play waits 2 s at each event", "the switch");
+  keys("space");
+  says("p1 at (0.100, 0.500): site event, the first arc of the front", "the first event");
+  const auto seen = std::chrono::steady_clock::now();
+  // Without the wait the sweep would move on within the next frame.
+  EXPECT_TRUE(
+      wait_until([&] { return !shows_text(grab(status), status_font, "sweep x = 0.100"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - seen, 1s) << "the sweep went on without waiting";
+  says("p2 at (0.300, 0.200): site event, splits the arc of p1", "the next event");
+}
+
+// Each Examples entry puts its set in place of the sites there were, as
+// one change that undo takes back; a set just chosen quits without asking.
+TEST_F(Narration, EachExampleReplacesTheSitesWithItsSet) {
+  start();
+  keys("ctrl+p");
+  says("Random Points:", "sites to be replaced");
+  struct Example {
+    const char *title;
+    int sites;
+  };
+  const Example examples[] = {
+      {"6 random sites", 6},
+      {"20 random sites", 20},
+      {"1,000 random sites", 1000},
+      {"4 x 4 grid (16 sites)", 16},
+      {"12 sites on a circle", 12},
+      {"8 collinear sites", 8},
+      {"three cocircular groups (12 sites)", 12},
+  };
+  const int rows = (int)std::size(examples);
+  for (int row = 0; row < rows; row++) {
+    SCOPED_TRACE(examples[row].title);
+    choose(examples_button, row, rows);
+    says(std::string("Example loaded: ") + examples[row].title, "the example");
+    EXPECT_EQ(saved_sites("example" + std::to_string(row) + ".txt"), examples[row].sites);
+  }
+  keys("ctrl+z");
+  says("8 sites now", "the last example undone");
+  choose(examples_button, 3, rows);
+  says("Example loaded: 4 x 4 grid (16 sites)", "the grid");
+  keys("q");
+  EXPECT_EQ(proc.wait_exit(20s), 0);
+}
+
+// The Export dialog's label is longer than Load's and Save's; all of it shows.
+TEST_F(Narration, ExportDialogShowsItsWholeLabel) {
+  start();
+  keys("ctrl+e");
+  Window input = find_toplevel("input", 10s);
+  ASSERT_NE(input, 0u);
+  std::vector<Window> dialog = children(input);
+  ASSERT_EQ(dialog.size(), 1u);
+  // The label is the dialog's top child.
+  Window label = 0;
+  int top_y = 1 << 20;
+  for (Window w : children(dialog[0])) {
+    int x, y, wd, ht;
+    geometry(w, x, y, wd, ht);
+    if (y < top_y) {
+      top_y = y;
+      label = w;
+    }
+  }
+  ASSERT_NE(label, 0u);
+  wait_for(
+      label,
+      [](const image &i) {
+        return shows_text(i, default_font, "Export to file (.svg, .pdf, .png):");
+      },
+      "the whole label");
 }
 
 } // namespace

@@ -29,6 +29,10 @@ public:
 };
 testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
+// Rows of the View menu: the seven switches, then (after a separator of no
+// height) Faster, Slower and Stop at Events.
+constexpr int view_rows = 10;
+
 // Site disc: a 7 x 7 filled circle centred on the site's pixel.
 bool disc_at(const image &img, int x, int y) {
   return img.count(blue, x - 3, y - 3, x + 4, y + 4) >= 20;
@@ -64,14 +68,14 @@ protected:
     locate_widgets();
   }
 
-  // The main window's form holds seven buttons in a row (File, View, Info,
-  // Reset, Previous, Next, Play), the drawing area (the largest child), the
+  // The main window's form holds eight buttons in a row (File, View, Info,
+  // Reset, Previous, Next, Play, Examples), the drawing area (the largest child), the
   // scrollbar (20 pixels thick) and the status line under it.
   void locate_widgets() {
     std::vector<Window> form = children(top);
     ASSERT_EQ(form.size(), 1u);
     std::vector<Window> kids = children(form[0]);
-    ASSERT_EQ(kids.size(), 10u);
+    ASSERT_EQ(kids.size(), 11u);
     std::vector<std::pair<int, Window>> buttons;
     int best_area = 0, lowest = -1;
     for (Window w : kids) {
@@ -92,7 +96,7 @@ protected:
         buttons.push_back({x, w});
       }
     }
-    ASSERT_EQ(buttons.size(), 7u);
+    ASSERT_EQ(buttons.size(), 8u);
     std::sort(buttons.begin(), buttons.end());
     file_button = buttons[0].second;
     view_button = buttons[1].second;
@@ -387,10 +391,10 @@ TEST_F(Viewer, ViewTogglesHideAndShowEdgesFrontAndCircles) {
   const char *names[3] = {"edges", "front", "circles"};
   for (int row = 0; row < 3; row++) {
     rgb c = colours[row];
-    choose(view_button, row, 7);
+    choose(view_button, row, view_rows);
     wait_for(
         simple, [&](const image &i) { return i.count(c) == 0; }, names[row]);
-    choose(view_button, row, 7);
+    choose(view_button, row, view_rows);
     wait_for(
         simple, [&](const image &i) { return i.count(c) > 50; }, names[row]);
   }
@@ -996,7 +1000,7 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
   auto tick = [](const image &i, int column, rgb c) {
     return i.count(c, column, i.h - 9, column + 1, i.h) >= 8;
   };
-  choose(view_button, 3, 7);
+  choose(view_button, 3, view_rows);
   wait_for(
       simple,
       [&](const image &i) { return tick(i, 55, blue) && tick(i, 165, blue) && tick(i, 220, blue); },
@@ -1007,12 +1011,12 @@ TEST_F(Viewer, EventQueueTicksAndThickLines) {
       simple, [&](const image &i) { return tick(i, 396, seagreen2); },
       "a tick for the circle event");
   EXPECT_FALSE(tick(img, 55, blue) || tick(img, 165, blue) || tick(img, 220, blue));
-  choose(view_button, 3, 7);
+  choose(view_button, 3, view_rows);
   wait_for(
       simple, [&](const image &i) { return !tick(i, 396, seagreen2); }, "the ticks hidden");
 
   int small = grab(simple).count(blue, 165 - 8, 110 - 8, 165 + 9, 110 + 9);
-  choose(view_button, 4, 7);
+  choose(view_button, 4, view_rows);
   img = wait_for(
       simple, [](const image &i) { return i.columns_with(orange, i.h / 2).size() == 3; },
       "a 3-pixel sweep line");
@@ -1135,7 +1139,7 @@ TEST_F(Viewer, CtrlEExportsTheViewAsShownAndRefusesAnUnknownType) {
   EXPECT_GT(count_near(png, black, 60), 100);
 
   // Without edges in the View menu, none in the file either.
-  choose(view_button, 0, 7);
+  choose(view_button, 0, view_rows);
   wait_for(
       simple, [](const image &i) { return i.count(black) == 0; }, "edges hidden");
   keys("ctrl+e");
@@ -1249,7 +1253,7 @@ TEST_F(Viewer, DelaunayEntryDrawsTheDualInDarkCyanAndTakesItAway) {
       simple, [](const image &i) { return sweep_column(i) < 0 && i.count(black) > 100; },
       "the finished diagram");
   EXPECT_EQ(grab(simple).count(darkcyan), 0) << "the dual is off at start";
-  choose(view_button, 5, 7);
+  choose(view_button, 5, view_rows);
   // (0.20, 0.20) and (0.45, 0.10) are Delaunay neighbours: a quarter of the
   // way between them (the middle is where their Voronoi edge crosses) the
   // segment is dark cyan.
@@ -1265,7 +1269,7 @@ TEST_F(Viewer, DelaunayEntryDrawsTheDualInDarkCyanAndTakesItAway) {
     return count_near(read_picture(dir + "/" + name), darkcyan, 60);
   };
   const int with_dual = exported_dual("dual.png");
-  choose(view_button, 5, 7);
+  choose(view_button, 5, view_rows);
   wait_for(
       simple, [](const image &i) { return i.count(darkcyan) == 0; }, "the dual gone");
   EXPECT_GT(with_dual, exported_dual("no-dual.png") + 100);
