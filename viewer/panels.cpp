@@ -38,7 +38,13 @@ const char about_str[] = "    Quorel: the cone method for Voronoi diagrams, visu
                          "   Delaunay and thick lines.  F11 or View, Presentation shows  \n"
                          "   the whole square, large and smooth, with labelled sites and \n"
                          "   a legend.  The wheel steps the events.  q asks before it    \n"
-                         "   quits when the sites changed since the last save.           \n";
+                         "   quits when the sites changed since the last save.           \n"
+                         "   Play's speed: + and - (or View, Faster and Slower) step it  \n"
+                         "   through x0.5, x1, x2 and x4, shown in the status line.  s or\n"
+                         "   View, Stop at Events makes Play wait at each event for      \n"
+                         "   eventPause seconds (1.5 by default).  The Examples menu puts\n"
+                         "   a preset set in place of the sites: random ones, a grid,    \n"
+                         "   sites on a circle or on a line, cocircular groups.          \n";
 
 // The cone method: why the sweep works, and what its events do.
 const char explain_str[] =

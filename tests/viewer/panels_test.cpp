@@ -30,7 +30,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
     int lines, width;
   };
   const Case cases[] = {
-      {"about", about_str, 36, 63}, {"explain", explain_str, 75, 76}, {"pcode", pcode_str, 30, 76}};
+      {"about", about_str, 42, 63}, {"explain", explain_str, 75, 76}, {"pcode", pcode_str, 30, 76}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines = split(c.text);
@@ -40,7 +40,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
       EXPECT_EQ(lines[i].find('\t'), std::string::npos) << "tab in line " << i + 1;
     }
   }
-  EXPECT_EQ(about_lines, 36);
+  EXPECT_EQ(about_lines, 42);
   EXPECT_EQ(about_width, 63);
   EXPECT_EQ(explain_lines, 75);
   EXPECT_EQ(explain_width, 76);
