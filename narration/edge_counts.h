@@ -15,9 +15,3 @@ bool edge_is_point(const edge *e);
 // As alg_get_counts, with the edges that are finished and have no length
 // left out.
 alg_counts visible_counts();
-
-// The Voronoi vertices among the edges traced so far: the places where three
-// or more edges with length end, one place however many circle events of
-// cocircular sites made it. Meant for the finished diagram, where every
-// edge has grown away from the vertex it started at.
-int visible_vertices();

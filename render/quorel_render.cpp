@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -323,14 +324,19 @@ std::string plural(long n, const char *one, const char *many) {
 }
 
 // What the last page says of the finished diagram, with the counts the
-// viewer shows (no edge without length, one vertex per place).
+// viewer shows: no edge without length, so cocircular sites make one
+// vertex. The diagram with a vertex at infinity is a connected plane graph
+// whose faces are the sites' regions, so by Euler's formula it has
+// edges - sites + 1 vertices; those beyond the picture count too, as its
+// edges do.
 std::string finished_heading() {
   long sites = 0;
   for (const node *n = alg_get_sched(); n; n = n->next)
     sites += n->type == SITE;
+  const long edges = visible_counts().edges;
   return "finished diagram: " + plural(sites, "site", "sites") + ", " +
-         plural(visible_vertices(), "Voronoi vertex", "Voronoi vertices") + ", " +
-         plural(visible_counts().edges, "edge", "edges");
+         plural(std::max(0L, edges - sites + 1), "Voronoi vertex", "Voronoi vertices") + ", " +
+         plural(edges, "edge", "edges");
 }
 
 std::string step_heading(int step, int steps, double sweep) {
