@@ -369,6 +369,14 @@ void write_frames(request &r) {
           plural(steps, "step", "steps").c_str());
   const int first = r.first != 0 ? r.first : 1, last = r.last != 0 ? r.last : steps;
   const int pages = last - first + 1 + (pdf ? 1 : 0);
+  // The captions name the sites p1, p2, ...: the pictures show which is
+  // which, in letters of about the captions' size unless presentation mode
+  // chose its own.
+  if (r.captions) {
+    r.options.labels = true;
+    if (!r.presentation)
+      r.options.text_size = std::max(7.0, r.options.size / 48.0);
+  }
   // The options keep pointers to these while a page is drawn.
   std::string heading, caption, page_number;
   // The steps before the range are taken without pictures.

@@ -167,7 +167,7 @@ page_layout lay_out(const render_options &o) {
   if (titled) {
     const double size = base * title_scale, row = size * row_scale;
     render_font(cr, size, true);
-    y = pad * 0.5;
+    y = pad;
     for (const std::string &p : paragraphs(o.title))
       for (const std::string &line : wrap(cr, p, page.width - 2.0 * pad, page.width - 2.0 * pad)) {
         y += row;

@@ -223,40 +223,54 @@ TEST(Handout, ATitleInAnotherEncodingStillMakesTheHandout) {
   EXPECT_NE(first.find("%n notes step 1 of"), std::string::npos) << first;
 }
 
-// A frame is the same picture as without its caption, with the caption in
-// a band under it.
+// A frame is the same picture as without its caption, at the same scale
+// and place, with the sites' labels the caption names them by, and the
+// caption in a band under it.
 TEST(Handout, APngFrameKeepsItsPictureAndAddsTheCaptionUnderIt) {
   const std::vector<site> sites = random_sites(10, 5);
   scratch_dir dir;
   write_points(dir.file("s.txt"), sites);
-  ASSERT_EQ(run_render({"--events", "--size", "200", "--first", "2", "--last", "3",
+  ASSERT_EQ(run_render({"--events", "--size", "400", "--first", "2", "--last", "3",
                         dir.file("s.txt"), dir.file("f-%d.png")})
                 .status,
             0);
-  ASSERT_EQ(run_render({"--events", "--size", "200", "--no-captions", "--first", "2", "--last", "3",
+  ASSERT_EQ(run_render({"--events", "--size", "400", "--no-captions", "--first", "2", "--last", "3",
                         dir.file("s.txt"), dir.file("bare-%d.png")})
                 .status,
             0);
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"bare-2.png", "bare-3.png", "f-2.png", "f-3.png", "s.txt"}));
+  // Where a label may go: beside its site, on either side.
+  auto near_a_site = [&](int x, int y) {
+    for (const site &s : sites)
+      if (std::abs(x - s.first * 400) < 30 && std::abs(y - s.second * 400) < 20)
+        return true;
+    return false;
+  };
   for (int step : {2, 3}) {
     SCOPED_TRACE("step " + std::to_string(step));
     const picture framed = read_png(dir.file("f-" + std::to_string(step) + ".png"));
     const picture bare = read_png(dir.file("bare-" + std::to_string(step) + ".png"));
-    ASSERT_EQ(bare.w, 200);
-    ASSERT_EQ(bare.h, 200);
-    ASSERT_EQ(framed.w, 200);
-    ASSERT_GT(framed.h, 240);
+    ASSERT_EQ(bare.w, 400);
+    ASSERT_EQ(bare.h, 400);
+    ASSERT_EQ(framed.w, 400);
+    ASSERT_GT(framed.h, 460);
     // The rule between picture and caption touches the picture's last row.
-    int differ = 0;
-    for (int y = 0; y < 199; y++)
-      for (int x = 0; x < 200; x++)
-        differ += framed.at(x, y) != bare.at(x, y);
+    int differ = 0, labels = 0;
+    for (int y = 0; y < 399; y++)
+      for (int x = 0; x < 400; x++) {
+        const bool same = framed.at(x, y) == bare.at(x, y);
+        if (near_a_site(x, y))
+          labels += !same;
+        else
+          differ += !same;
+      }
     EXPECT_EQ(differ, 0);
+    EXPECT_GT(labels, 10 * 20) << "no site labels";
     int ink = 0;
-    for (int y = 202; y < framed.h; y++)
-      for (int x = 0; x < 200; x++)
+    for (int y = 402; y < framed.h; y++)
+      for (int x = 0; x < 400; x++)
         ink += near_color(framed.at(x, y), 0x000000, 100);
-    EXPECT_GT(ink, 200) << "no caption under the picture";
+    EXPECT_GT(ink, 400) << "no caption under the picture";
   }
 }
