@@ -117,9 +117,9 @@ std::vector<std::string> paragraphs(const char *text) {
 }
 
 // The caption band's lines at letter size `size`, from `top`, the page
-// number's last; returns the band's height.
+// number's last, from out[numbered]; returns the band's height.
 double lay_out_caption(cairo_t *cr, const render_options &o, double width, double pad, double size,
-                       double top, std::vector<placed_line> &out) {
+                       double top, std::vector<placed_line> &out, size_t &numbered) {
   const double row = size * row_scale, indent = size;
   double y = top + pad;
   auto put = [&](const std::string &p, bool bold) {
@@ -137,6 +137,7 @@ double lay_out_caption(cairo_t *cr, const render_options &o, double width, doubl
     put(p, true);
   for (const std::string &p : paragraphs(o.caption))
     put(p, false);
+  numbered = out.size();
   if (given(o.page_number)) {
     const double small = size * page_number_scale;
     render_font(cr, small, false);
@@ -181,18 +182,16 @@ page_layout lay_out(const render_options &o) {
     const int rows = std::max(0, o.caption_lines) + given(o.heading) + given(o.page_number);
     const double room = 2.0 * pad + rows * base * row_scale;
     std::vector<placed_line> lines;
-    double size = base, band = lay_out_caption(cr, o, page.width, pad, size, y, lines);
+    size_t numbered = 0;
+    double size = base, band = lay_out_caption(cr, o, page.width, pad, size, y, lines, numbered);
     while (band > room && size * shrink_step >= base * least_shrink) {
       size *= shrink_step;
       lines.clear();
-      band = lay_out_caption(cr, o, page.width, pad, size, y, lines);
+      band = lay_out_caption(cr, o, page.width, pad, size, y, lines, numbered);
     }
     // The page number at the foot of the band, where a reader looks for it.
-    if (given(o.page_number) && band < room) {
-      const double down = room - band;
-      for (auto line = lines.rbegin(); line != lines.rend() && line->size < size; ++line)
-        line->baseline += down;
-    }
+    for (size_t i = numbered; i < lines.size() && band < room; i++)
+      lines[i].baseline += room - band;
     page.lines.insert(page.lines.end(), lines.begin(), lines.end());
     y += std::max(band, room);
   }
