@@ -64,6 +64,19 @@ struct render_options {
   // wrapped to its width: presentation mode's narration and state, large
   // enough to read from the back of a room. Null: none.
   const char *status_caption = nullptr;
+  // A handout page's text round the picture (each null or empty: none; with
+  // none the page is the picture). Above it a title; under it a heading,
+  // the caption's lines (separated by newlines) and the page number at the
+  // right. Everything is wrapped to the page's width and never clipped:
+  // the bands grow with their text. Drawn as given, as plain text.
+  const char *title = nullptr;
+  const char *heading = nullptr;
+  const char *caption = nullptr;
+  const char *page_number = nullptr;
+  // The band under the picture has room for at least this many caption
+  // lines in the usual letters, so that the pages of one handout match; a
+  // longer caption gets smaller letters first, then more room.
+  int caption_lines = 0;
   // The Delaunay dual, drawn only when the caller has segments to give.
   bool delaunay = false;
   const render_segment *dual = nullptr;
@@ -80,6 +93,8 @@ const char *render_kind_name(render_kind kind);
 
 // The picture's width and height in output units for these options.
 void render_extent(const render_options &options, double &width, double &height);
+// The page's: the picture with the bands of its title and caption.
+void render_page_extent(const render_options &options, double &width, double &height);
 
 // The weights, text size, labels and legend of presentation mode for a
 // picture whose square is `side` output units across: lines about 3 units
@@ -89,6 +104,8 @@ void render_presentation_style(render_options &options, double side);
 // Draws the engine's current state on `cr`, whose user space is the
 // picture's output units with the origin at the top left.
 void render_draw(cairo_t *cr, const render_options &options);
+// Draws the whole page: title, picture (render_draw) and caption.
+void render_page_draw(cairo_t *cr, const render_options &options);
 
 // An output file being written: pages go to a temporary file in the target's
 // directory, which render_commit renames to the target, so a failure never

@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "render.h"
+#include "render_labels.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int render_open(render_file &file, const char *name, const render_options &optio
     return -1;
   }
   double width, height;
-  render_extent(options, width, height);
+  render_page_extent(options, width, height);
   if (!(width >= 1.0 && height >= 1.0 && width <= 100000.0 && height <= 100000.0)) {
     fail("%s: picture size %g x %g out of range", name, width, height);
     return -1;
@@ -128,6 +129,11 @@ int render_open(render_file &file, const char *name, const render_options &optio
     break;
   case RENDER_PDF:
     file.surface = cairo_pdf_surface_create_for_stream(write_out, &file, width, height);
+    // The title is the document's too, for a reader's window and its list.
+    if (options.title != nullptr && *options.title != '\0' &&
+        cairo_surface_status(file.surface) == CAIRO_STATUS_SUCCESS)
+      cairo_pdf_surface_set_metadata(file.surface, CAIRO_PDF_METADATA_TITLE,
+                                     render_plain_text(options.title).c_str());
     break;
   default:
     file.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)std::lround(width),
@@ -149,8 +155,14 @@ int render_page(render_file &file, const render_options &options) {
     release(file);
     return -1;
   }
+  // A PDF's pages may differ: a title or a long caption makes one taller.
+  if (file.kind == RENDER_PDF) {
+    double width, height;
+    render_page_extent(options, width, height);
+    cairo_pdf_surface_set_size(file.surface, width, height);
+  }
   cairo_t *cr = cairo_create(file.surface);
-  render_draw(cr, options);
+  render_page_draw(cr, options);
   if (file.kind == RENDER_PDF)
     cairo_show_page(cr);
   const cairo_status_t status = cairo_status(cr);

@@ -17,20 +17,6 @@ namespace {
 // they should explain, and each frame would spend its time on text.
 constexpr int most_labels = 400;
 
-void select_font(cairo_t *cr, double size) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  // The same letters on every surface: a window's surface would otherwise
-  // take the screen's hinting and sub-pixel order, and an exported file
-  // would no longer match it.
-  cairo_font_options_t *options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-}
-
 // Text at (x, y) (its baseline's left end) in the current colour, on a
 // white halo.
 void halo_text(cairo_t *cr, const render_rgb &c, double x, double y, const char *text,
@@ -60,6 +46,21 @@ int sites_in(const render_options &o, double width, double height, double x, dou
 
 } // namespace
 
+void render_font(cairo_t *cr, double size, bool bold) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  // The same letters on every surface: a window's surface would otherwise
+  // take the screen's hinting and sub-pixel order, and an exported file
+  // would no longer match it.
+  cairo_font_options_t *options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
 double render_text_size(const render_options &o, double scale) {
   return o.text_size > 0.0 ? o.text_size : std::max(9.0, scale / 36.0);
 }
@@ -77,7 +78,7 @@ void render_site_labels(cairo_t *cr, const render_options &o, double scale, doub
     }
   if (shown > most_labels)
     return;
-  select_font(cr, size);
+  render_font(cr, size, true);
   const double gap = site_r + size * 0.15;
   for (const node *n = alg_get_sched(); n; n = n->next) {
     if (n->type != SITE)
@@ -122,7 +123,7 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
   legend_row rows[8];
   const int count = render_legend_rows(o, rows);
   const double size = render_text_size(o, std::min(width, height));
-  select_font(cr, size);
+  render_font(cr, size, true);
   double longest = 0.0;
   for (int i = 0; i < count; i++) {
     cairo_text_extents_t ext;
@@ -191,8 +192,7 @@ void render_caption(cairo_t *cr, const render_options &o, double width, double h
   if (o.status_caption == nullptr || *o.status_caption == '\0')
     return;
   const double size = std::max(12.0, 0.75 * render_text_size(o, std::min(width, height)));
-  select_font(cr, size);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  render_font(cr, size, false);
   const double pad = size * 0.4, room = width - 2.0 * pad;
   auto fits = [&](const std::string &text) {
     cairo_text_extents_t ext;

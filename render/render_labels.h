@@ -1,8 +1,11 @@
 // What presentation mode adds to a picture: the sites' labels and a legend
-// of the colours drawn. Shared by render_draw.cpp only.
+// of the colours drawn; and the letters every text of a picture is set in.
+// Shared by the render library's own files only.
 #pragma once
 
 #include <cairo.h>
+
+#include <string>
 
 #include "render.h"
 
@@ -18,6 +21,15 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
 // The status caption along the bottom edge, on a white band, wrapped at
 // blanks to the picture's width.
 void render_caption(cairo_t *cr, const render_options &o, double width, double height);
+
+// Sans-serif letters `size` output units high (em), bold or not, set the
+// same on every surface.
+void render_font(cairo_t *cr, double size, bool bold);
+
+// Text as cairo takes it, valid UTF-8: a byte that starts no valid
+// sequence becomes U+FFFD, and control characters but the newline become
+// blanks. Whatever a user typed is shown, never refused.
+std::string render_plain_text(const char *text);
 
 // The letters' em size the options ask for, or the one that grows with a
 // square `scale` output units across.

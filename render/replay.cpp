@@ -37,13 +37,17 @@ bool replay_next_event() {
   const node *n = alg_next_event();
   if (n == nullptr)
     return false;
-  // The schedule is ordered by exact x: sweeping to this node's x passes
+  // The schedule is ordered by exact x: sweeping to this position passes
   // every node before it. A sweep already standing there (a site at x = 0,
   // where the sweep starts) applies nothing by not moving: it comes from
   // just before.
-  if (n->x <= alg_get_sweep())
-    alg_set_sweep(std::nextafter(n->x, -HUGE_VAL));
-  alg_set_sweep(n->x);
+  float to = (float)n->x;
+  if ((double)to < n->x)
+    to = std::nextafter(to, HUGE_VALF);
+  const double at = std::isfinite(to) ? (double)to : n->x;
+  if (at <= alg_get_sweep())
+    alg_set_sweep(std::nextafter(at, -HUGE_VAL));
+  alg_set_sweep(at);
   return true;
 }
 

@@ -7,9 +7,12 @@
 // when none is pending.
 bool replay_next_x(double &x);
 
-// Moves the sweep exactly to the x of the next pending event (a site or a
-// live circle event), which applies it, together with any other event at the
-// same x. False, with nothing changed, when no event is pending.
+// One step, as the viewer's Next takes it: the sweep moves to the first
+// single-precision number at or after the x of the next pending event (a
+// site or a live circle event), the viewer's own sweep positions, which
+// applies it together with every event up to there; events at one place
+// whose x differ only by rounding (cocircular sites) are one step. False,
+// with nothing changed, when no event is pending.
 bool replay_next_event();
 
 // Moves the sweep past its last event and far enough right that the front

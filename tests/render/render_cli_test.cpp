@@ -53,8 +53,9 @@ TEST(RenderCli, AHandoutHasOnePagePerEvent) {
       run_render({"--events", "--size", "300", dir.file("s.txt"), dir.file("handout.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // A page per event, and the finished diagram last.
   const int events = applied_events();
-  ASSERT_EQ(pdf_pages(dir.file("handout.pdf")), events);
+  ASSERT_EQ(pdf_pages(dir.file("handout.pdf")), events + 1);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"handout.pdf", "s.txt"}));
   // The first page, a middle one and the last: sites in place and the sweep
   // line on the event's column (300 points at 144 dpi: 600 pixels).
@@ -147,6 +148,26 @@ TEST(RenderCli, BadCallsWriteNothingAndSayWhyInOneLine) {
       {{"@/s.txt"}, 2, "expected POINTS and OUT"},
       {{"--events", "@/empty.txt", "@/o.pdf"}, 1, "no events"},
       {{"@/s.txt", "@/no/such/dir/o.png"}, 1, "o.png: cannot write file"},
+      {{"--events", "--first", "0", "@/s.txt", "@/o.pdf"},
+       2,
+       "--first: expected a step number from 1, got '0'"},
+      {{"--events", "--first", "-2", "@/s.txt", "@/o.pdf"}, 2, "--first: expected a step number"},
+      {{"--events", "--last", "1.5", "@/s.txt", "@/o.pdf"}, 2, "--last: expected a step number"},
+      {{"--events", "--last", "", "@/s.txt", "@/o.pdf"}, 2, "--last: expected a step number"},
+      {{"--events", "--first", "99999999999", "@/s.txt", "@/o.pdf"},
+       2,
+       "--first: expected a step number"},
+      {{"--events", "--first", "5", "--last", "3", "@/s.txt", "@/o.pdf"},
+       2,
+       "--first 5 is after --last 3"},
+      {{"--first", "2", "@/s.txt", "@/o.pdf"}, 2, "--first and --last choose steps of --events"},
+      {{"--sweep", "0.5", "--last", "2", "@/s.txt", "@/o.png"}, 2, "choose steps of --events"},
+      {{"--events", "--first", "1000", "@/s.txt", "@/o.pdf"},
+       2,
+       "--first 1000 is past the last step"},
+      {{"--events", "--last", "1000", "@/s.txt", "@/o-%d.png"},
+       2,
+       "--last 1000 is past the last step"},
   };
   for (const auto &c : cases) {
     scratch_dir dir;
