@@ -15,10 +15,8 @@
 namespace {
 
 std::vector<std::string> expected_lines() {
-  std::string here = __FILE__;
-  here = here.substr(0, here.find_last_of('/') + 1);
-  std::ifstream in(here + "fallback_lines.txt");
-  EXPECT_TRUE(in.good()) << "cannot read " << here << "fallback_lines.txt";
+  std::ifstream in(FALLBACK_LINES_FILE);
+  EXPECT_TRUE(in.good()) << "cannot read " << FALLBACK_LINES_FILE;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
