@@ -154,6 +154,12 @@ void place_among_events(node *c) {
 // result depends on the site set alone, not on when sites came or went.
 void place_among_sites(node *c, double x, double error) {
   const node *m = c->link;
+  // Records within the circle's error: the x to twice the doubles'
+  // precision narrows the window to the records of that x, where a column
+  // of events within an ulp of each other would otherwise be passed run by
+  // run for every event placed.
+  if ((c->prev && c->prev->x >= x - error) || (c->next && c->next->x <= x + error))
+    pred_event_x_closely(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, x, error);
   double lowest = c->made_by->x, highest = HUGE_VAL;
   auto judge = [&](const node *s) {
     if (s->type != SITE)

@@ -336,6 +336,25 @@ bool same_x_shape(const double a[6], const double b[6]) {
 }
 } // namespace
 
+bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3, double y3,
+                          double &x, double &error) {
+  const double p[6] = {x1, y1, x2, y2, x3, y3};
+  for (double v : p)
+    if (!std::isfinite(v))
+      return false;
+  wide reach;
+  if (!wide_reach_of(p, reach))
+    return false;
+  wide at = wide{x1, 0, 0} + reach;
+  // |exact - hi| <= |exact - (hi + lo)| + |lo|.
+  double bound = raised(at.error + std::fabs(at.lo));
+  if (!std::isfinite(at.hi) || !std::isfinite(bound))
+    return false;
+  x = at.hi;
+  error = bound;
+  return true;
+}
+
 int pred_event_order(const double a[6], const double b[6]) {
   pred_counts[PRED_EVENT_ORDER].calls++;
   double acx, acy, ar, ax, aerror, bcx, bcy, br, bx, berror;
@@ -347,10 +366,10 @@ int pred_event_order(const double a[6], const double b[6]) {
       return -1;
   }
   if (!pred_rationals_only) {
-    if (int order = wide_order(a, b))
-      return order;
     if (same_x_shape(a, b))
       return 0;
+    if (int order = wide_order(a, b))
+      return order;
   }
   pred_counts[PRED_EVENT_ORDER].exact++;
   double both[12];
