@@ -253,40 +253,54 @@ bool wide_reach(const double *p, wide &reach) {
   return std::isfinite(reach.hi) && std::isfinite(reach.error);
 }
 
-// The last few reaches computed: an event placed among others is compared
-// with each of them in turn, and its own reach is the same every time.
-struct remembered_reach {
+// What is known of the last few events looked at: an event placed among
+// others is compared with each of them in turn, and its own circle is the
+// same every time. The rounded circle is computed at once, the reach in
+// double-double when a comparison first needs it.
+struct remembered_event {
   double points[6];
+  bool circle;     // pred_circle found the circle
+  double x, error; // its rightmost x and error bound
+  bool reach_known, reach_usable;
   wide reach;
-  bool usable;
 };
-remembered_reach remembered[2];
+remembered_event remembered[2];
 int next_remembered = 0;
 
-bool wide_reach_of(const double *p, wide &reach) {
+remembered_event &event_of_points(const double *p) {
   for (int i = 0; i < 2; i++)
     if (std::equal(p, p + 6, remembered[i].points)) {
       // The other one goes first.
       next_remembered = 1 - i;
-      reach = remembered[i].reach;
-      return remembered[i].usable;
+      return remembered[i];
     }
-  remembered_reach &r = remembered[next_remembered];
-  next_remembered = (next_remembered + 1) % 2;
+  remembered_event &r = remembered[next_remembered];
+  next_remembered = 1 - next_remembered;
   std::copy(p, p + 6, r.points);
-  r.usable = wide_reach(p, r.reach);
-  reach = r.reach;
-  return r.usable;
+  double cx, cy, radius;
+  r.circle = pred_circle(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy, radius, r.x, r.error) == 0;
+  r.reach_known = false;
+  return r;
+}
+
+bool wide_reach_of(remembered_event &e, wide &reach) {
+  if (!e.reach_known) {
+    e.reach_usable = wide_reach(e.points, e.reach);
+    e.reach_known = true;
+  }
+  reach = e.reach;
+  return e.reach_usable;
 }
 
 // The order of the two events in double-double precision: -1 or 1, or 0
 // when that cannot tell them apart.
-int wide_order(const double a[6], const double b[6]) {
+int wide_order(remembered_event &ea, remembered_event &eb) {
+  const double *a = ea.points, *b = eb.points;
   for (int i = 0; i < 6; i++)
     if (!std::isfinite(a[i]) || !std::isfinite(b[i]))
       return 0;
   wide ra, rb;
-  if (!wide_reach_of(a, ra) || !wide_reach_of(b, rb))
+  if (!wide_reach_of(ea, ra) || !wide_reach_of(eb, rb))
     return 0;
   wide difference = exact_difference(a[0], b[0]) + (ra - rb);
   if (!std::isfinite(difference.hi) || !std::isfinite(difference.error))
@@ -297,6 +311,7 @@ int wide_order(const double a[6], const double b[6]) {
     return -1;
   return 0;
 }
+
 // The three points in the order of x, then of y (or of -y, `mirrored`).
 void in_order(const double *p, bool mirrored, int order[3]) {
   order[0] = 0, order[1] = 1, order[2] = 2;
@@ -343,7 +358,7 @@ bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3,
     if (!std::isfinite(v))
       return false;
   wide reach;
-  if (!wide_reach_of(p, reach))
+  if (!wide_reach_of(event_of_points(p), reach))
     return false;
   wide at = wide{x1, 0, 0} + reach;
   // |exact - hi| <= |exact - (hi + lo)| + |lo|.
@@ -357,18 +372,17 @@ bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3,
 
 int pred_event_order(const double a[6], const double b[6]) {
   pred_counts[PRED_EVENT_ORDER].calls++;
-  double acx, acy, ar, ax, aerror, bcx, bcy, br, bx, berror;
-  if (pred_circle(a[0], a[1], a[2], a[3], a[4], a[5], acx, acy, ar, ax, aerror) == 0 &&
-      pred_circle(b[0], b[1], b[2], b[3], b[4], b[5], bcx, bcy, br, bx, berror) == 0) {
-    if (ax - aerror > bx + berror)
+  remembered_event &ea = event_of_points(a), &eb = event_of_points(b);
+  if (ea.circle && eb.circle) {
+    if (ea.x - ea.error > eb.x + eb.error)
       return 1;
-    if (bx - berror > ax + aerror)
+    if (eb.x - eb.error > ea.x + ea.error)
       return -1;
   }
   if (!pred_rationals_only) {
     if (same_x_shape(a, b))
       return 0;
-    if (int order = wide_order(a, b))
+    if (int order = wide_order(ea, eb))
       return order;
   }
   pred_counts[PRED_EVENT_ORDER].exact++;
