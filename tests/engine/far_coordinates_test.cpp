@@ -139,7 +139,7 @@ std::vector<far_case> far_cases() {
   // A centre within the range, left, and a radius beyond it: no double
   // radius takes the event's x back to the centre.
   cases.push_back({"radius beyond the range, centre left",
-                   {{0, -1.6155494421403512e308}, {0, 1.6155494421403512e308}, {0.9e308, 0}}});
+                   {{0, -1.6155494421403512e308}, {0, 1.6155494421403512e308}, {0.9e308, 1e307}}});
   // Differences of coordinates that overflow themselves.
   cases.push_back(
       {"near sites spread over the whole range",
