@@ -79,14 +79,12 @@ void after_events_made_before(node *c) {
   sched_insert_beside(first_later, c, true);
 }
 
-// How many of the records met walking from c by `step` pass `eligible`
-// and sort on c's far side by their exact x (`beyond`); those are a leading
-// run of the eligible ones, since unapplied circle events beside each other
-// within their errors lie in order of their exact x (alg_is_valid checks
-// it). A column of a lattice holds hundreds of events within an ulp of each
-// other: the run's end is found by doubling steps and halving, a few exact
-// comparisons where a walk would make one a record passed. Returns the last
-// of the run, or null.
+// The last of the records met walking from c by `step` that pass
+// `eligible` and sort on c's far side by their exact x (`beyond`), or null;
+// those that do are a leading run of the eligible ones, since unapplied circle events beside each
+// other within their errors lie in order of their exact x (alg_is_valid checks it). A column of a
+// lattice holds hundreds of events within an ulp of each other: the run's end is found by doubling
+// steps and halving, a few exact comparisons where a walk would make one a record passed.
 template <class Step, class Eligible, class Beyond>
 node *last_beyond(node *c, Step step, Eligible eligible, Beyond beyond) {
   static std::vector<node *> met;
@@ -154,11 +152,15 @@ void place_among_events(node *c) {
 // result depends on the site set alone, not on when sites came or went.
 void place_among_sites(node *c, double x, double error) {
   const node *m = c->link;
-  // Records within the circle's error: the x to twice the doubles'
-  // precision narrows the window to the records of that x, where a column
-  // of events within an ulp of each other would otherwise be passed run by
-  // run for every event placed.
-  if ((c->prev && c->prev->x >= x - error) || (c->next && c->next->x <= x + error))
+  // Two of the three sites level or of one x, as in every triple of a grid
+  // or a lattice: the events of a column lie within an ulp of each other,
+  // and the x to twice the doubles' precision narrows the window to the
+  // records of that x, where every run of one key within the circle's
+  // error would be passed for every event placed. The choice depends on
+  // the sites alone, so that an event placed again gets the position it was
+  // first given.
+  if (c->hix == m->x || c->hix == c->lox || m->x == c->lox || c->hiy == m->y || c->hiy == c->loy ||
+      m->y == c->loy)
     pred_event_x_closely(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, x, error);
   double lowest = c->made_by->x, highest = HUGE_VAL;
   auto judge = [&](const node *s) {
