@@ -152,16 +152,13 @@ void place_among_events(node *c) {
 // result depends on the site set alone, not on when sites came or went.
 void place_among_sites(node *c, double x, double error) {
   const node *m = c->link;
-  // Two of the three sites level or of one x, as in every triple of a grid
-  // or a lattice: the events of a column lie within an ulp of each other,
-  // and the x to twice the doubles' precision narrows the window to the
-  // records of that x, where every run of one key within the circle's
-  // error would be passed for every event placed. The choice depends on
-  // the sites alone, so that an event placed again gets the position it was
-  // first given.
-  if (c->hix == m->x || c->hix == c->lox || m->x == c->lox || c->hiy == m->y || c->hiy == c->loy ||
-      m->y == c->loy)
-    pred_event_x_closely(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, x, error);
+  // The x to twice the doubles' precision narrows the window to the
+  // records of that x: the events of a lattice's column lie within an ulp
+  // of each other, and every run of one key within the circle's error
+  // would be passed for every event placed. Asked for every event, not
+  // only where records lie near, so that an event placed again gets the
+  // position it was first given.
+  pred_event_x_closely(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, x, error);
   double lowest = c->made_by->x, highest = HUGE_VAL;
   auto judge = [&](const node *s) {
     if (s->type != SITE)

@@ -255,12 +255,12 @@ bool wide_reach(const double *p, wide &reach) {
 
 // What is known of the last few events looked at: an event placed among
 // others is compared with each of them in turn, and its own circle is the
-// same every time. The rounded circle is computed at once, the reach in
-// double-double when a comparison first needs it.
+// same every time. Its rounded circle and its reach in double-double are
+// each computed when first needed.
 struct remembered_event {
   double points[6];
-  bool circle;     // pred_circle found the circle
-  double x, error; // its rightmost x and error bound
+  bool circle_known, circle; // whether pred_circle found the circle
+  double x, error;           // its rightmost x and error bound
   bool reach_known, reach_usable;
   wide reach;
 };
@@ -277,10 +277,18 @@ remembered_event &event_of_points(const double *p) {
   remembered_event &r = remembered[next_remembered];
   next_remembered = 1 - next_remembered;
   std::copy(p, p + 6, r.points);
-  double cx, cy, radius;
-  r.circle = pred_circle(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy, radius, r.x, r.error) == 0;
-  r.reach_known = false;
+  r.circle_known = r.reach_known = false;
   return r;
+}
+
+bool circle_of(remembered_event &e) {
+  if (!e.circle_known) {
+    const double *p = e.points;
+    double cx, cy, radius;
+    e.circle = pred_circle(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy, radius, e.x, e.error) == 0;
+    e.circle_known = true;
+  }
+  return e.circle;
 }
 
 bool wide_reach_of(remembered_event &e, wide &reach) {
@@ -373,7 +381,7 @@ bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3,
 int pred_event_order(const double a[6], const double b[6]) {
   pred_counts[PRED_EVENT_ORDER].calls++;
   remembered_event &ea = event_of_points(a), &eb = event_of_points(b);
-  if (ea.circle && eb.circle) {
+  if (circle_of(ea) && circle_of(eb)) {
     if (ea.x - ea.error > eb.x + eb.error)
       return 1;
     if (eb.x - eb.error > ea.x + ea.error)
