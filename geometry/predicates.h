@@ -41,7 +41,7 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
 // `error` a bound on how far that lies (about half an ulp of x). False,
 // storing nothing, where that precision is not reached (points whose
 // offsets from the first lie outside 2^-100 ... 2^100, circles too flat).
-// For placing an event among records within pred_circle's error of it.
+// For placing a new event among the records of nearly its x.
 bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3, double y3,
                           double &x, double &error);
 
