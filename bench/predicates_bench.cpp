@@ -59,3 +59,28 @@ BENCHMARK(BM_ExactOrientation)->Arg(0)->Arg(1);
 BENCHMARK(BM_ExactBreakpoint)->Arg(0)->Arg(1);
 BENCHMARK(BM_ExactEventSide)->Arg(0)->Arg(1);
 BENCHMARK(BM_ExactCircle)->Arg(0)->Arg(1);
+
+namespace {
+// The rounded circle against the event's x in double-double, which every
+// new circle event is placed by, on random triples of the unit square.
+void BM_EventX(benchmark::State &state) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> triples(6 * 4096);
+  for (double &v : triples)
+    v = unit(rng);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const double *t = &triples[6 * (i++ % 4096)];
+    double cx, cy, r, x, error;
+    if (state.range(0) == 0)
+      benchmark::DoNotOptimize(
+          pred_circle(t[0], t[1], t[2], t[3], t[4], t[5], cx, cy, r, x, error));
+    else
+      benchmark::DoNotOptimize(pred_event_x_closely(t[0], t[1], t[2], t[3], t[4], t[5], x, error));
+  }
+}
+} // namespace
+
+// Argument 0: pred_circle, 1: pred_event_x_closely.
+BENCHMARK(BM_EventX)->Arg(0)->Arg(1);

@@ -93,6 +93,14 @@ void sched_insert_site(node *site);
 void place_events_near(double x);
 // How near x such events lie, at most.
 double event_window(double x);
+// The x of circle event c's vertex: its position less its radius, or,
+// where the radius lies beyond the doubles' range, its circle's centre
+// computed again from its sites.
+double circle_vertex_x(const node *c);
+// The first unapplied circle event whose exact x lies beyond that of the
+// unapplied circle event after it within their errors, or null: the
+// placement of new events relies on there being none.
+const node *events_out_of_order();
 // Whether events that place_events_near(x) may move lie so near the sweep
 // that they could move behind it; the sweep is then taken back, to
 // before_events_near(x), for the change and brought forward again after it.

@@ -79,6 +79,45 @@ void after_events_made_before(node *c) {
   sched_insert_beside(first_later, c, true);
 }
 
+// The last of the records met walking from c by `step` that pass
+// `eligible` and sort on c's far side by their exact x (`beyond`), or null;
+// those that do are a leading run of the eligible ones, since unapplied circle events beside each
+// other within their errors lie in order of their exact x (alg_is_valid checks it). A column of a
+// lattice holds hundreds of events within an ulp of each other: the run's end is found by doubling
+// steps and halving, a few exact comparisons where a walk would make one a record passed.
+template <class Step, class Eligible, class Beyond>
+node *last_beyond(node *c, Step step, Eligible eligible, Beyond beyond) {
+  static std::vector<node *> met;
+  met.clear();
+  node *n = step(c);
+  std::size_t known = 0, probe = 1, unknown_from;
+  for (;;) {
+    while (met.size() < probe && n && eligible(n)) {
+      met.push_back(n);
+      n = step(n);
+    }
+    if (met.size() < probe) {
+      unknown_from = met.size();
+      break;
+    }
+    if (!beyond(met[probe - 1])) {
+      unknown_from = probe - 1;
+      break;
+    }
+    known = probe;
+    probe *= 2;
+  }
+  // met[0 .. known) are beyond, met[unknown_from] (if any) is not.
+  while (known < unknown_from) {
+    std::size_t mid = (known + unknown_from + 1) / 2;
+    if (beyond(met[mid - 1]))
+      known = mid;
+    else
+      unknown_from = mid - 1;
+  }
+  return known ? met[known - 1] : nullptr;
+}
+
 // Puts circle event c, placed among the sites, where its exact x sorts it
 // among the unapplied circle events beside it: their computed x may differ
 // from the exact ones by more than the exact ones differ from each other,
@@ -87,16 +126,16 @@ void after_events_made_before(node *c) {
 // that positions still never decrease along the schedule; events of equal
 // exact x keep the order their positions give.
 void place_among_events(node *c) {
-  node *beside = nullptr;
-  for (node *p = c->prev;
-       p && p != c->made_by && unapplied_circle(p) && within_errors(p, c) && exact_order(p, c) > 0;
-       p = p->prev)
-    beside = p;
+  node *beside = last_beyond(
+      c, [](node *n) { return n->prev; },
+      [c](node *p) { return p != c->made_by && unapplied_circle(p) && within_errors(p, c); },
+      [c](node *p) { return exact_order(p, c) > 0; });
   bool before = beside != nullptr;
   if (!before)
-    for (node *n = c->next;
-         n && unapplied_circle(n) && within_errors(n, c) && exact_order(n, c) < 0; n = n->next)
-      beside = n;
+    beside = last_beyond(
+        c, [](node *n) { return n->next; },
+        [c](node *n) { return unapplied_circle(n) && within_errors(n, c); },
+        [c](node *n) { return exact_order(n, c) < 0; });
   if (!beside)
     return;
   sched_delete(c);
@@ -113,6 +152,13 @@ void place_among_events(node *c) {
 // result depends on the site set alone, not on when sites came or went.
 void place_among_sites(node *c, double x, double error) {
   const node *m = c->link;
+  // The x to twice the doubles' precision narrows the window to the
+  // records of that x: the events of a lattice's column lie within an ulp
+  // of each other, and every run of one key within the circle's error
+  // would be passed for every event placed. Asked for every event, not
+  // only where records lie near, so that an event placed again gets the
+  // position it was first given.
+  pred_event_x_closely(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, x, error);
   double lowest = c->made_by->x, highest = HUGE_VAL;
   auto judge = [&](const node *s) {
     if (s->type != SITE)
@@ -169,6 +215,28 @@ void restore_events_of(int circmask) {
     undelete_circle(node_pop());
   if (circmask & cancelled_upper)
     undelete_circle(node_pop());
+}
+
+double circle_vertex_x(const node *c) {
+  double vx = c->x - c->radius;
+  if (std::isfinite(vx) || !std::isfinite(c->x))
+    return vx;
+  // A radius beyond the range: no double radius puts a centre left of the
+  // event back at x - radius, although the centre may lie within the
+  // range; the circle is computed again, as when it was made.
+  const node *m = c->link;
+  double cx, cy, r, event_x, error;
+  if (!m || pred_circle(c->hix, c->hiy, m->x, m->y, c->lox, c->loy, cx, cy, r, event_x, error))
+    return vx;
+  return cx;
+}
+
+const node *events_out_of_order() {
+  for (const node *n = el; n && n->next; n = n->next)
+    if (unapplied_circle(n) && unapplied_circle(n->next) && within_errors(n, n->next) &&
+        exact_order(n, n->next) > 0)
+      return n;
+  return nullptr;
 }
 
 double event_window(double x) {
@@ -320,7 +388,7 @@ int do_circ_enc(node *c) {
   edge_push(l->edge);
   l->edge = nullptr;
   int_push(l->flag);
-  double vx = c->x - c->radius, vy = c->y;
+  double vx = circle_vertex_x(c), vy = c->y;
   start_edge(l, r, vx, vy, l);
   l->flag = l->x < r->x ? 1 : 0;
   // The vertex itself, unless start_edge put a stand-in for a vertex

@@ -51,7 +51,7 @@ alg_event_effect alg_effect_of(const node *event) {
   if (event->type == CIRCDONE && event->link) {
     out.effect = EFFECT_VANISH;
     out.arc = event->link;
-    out.vertex_x = event->x - event->radius;
+    out.vertex_x = circle_vertex_x(event);
     out.vertex_y = event->y;
     return out;
   }

@@ -155,6 +155,8 @@ bool full_checks(check_run &run) {
     if (h.first->refs != h.second)
       return run.fail("an edge's reference count differs from its holders");
 
+  if (const node *n = events_out_of_order())
+    return run.fail("circle events beside each other out of their exact order", n);
   if (records_walked != sched_size)
     return run.fail("the schedule's kept size differs from a walk");
   if (arcs_walked != front_size)

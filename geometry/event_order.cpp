@@ -95,17 +95,303 @@ int sign_of_difference(const mpz_class &d, const mpz_class &r1, const mpz_class 
   w.f = 2 * d;
   return sign_with_root(w.e, w.f, r1);
 }
+// A number carried as the unevaluated sum of two doubles (about 106 bits),
+// with a bound on its distance from the exact value of the expression it
+// stands for. The events of a lattice lie within an ulp of each other by
+// the dozen; in this precision nearly every pair that is not exactly tied
+// is told apart without the integers. Each operation's own rounding is at
+// most 8 u^2 = 2^-103 of its result (u = 2^-53: the sum is Joldes, Muller
+// and Popescu's accurate double-word addition, at most 3 u^2 + 13 u^3; the
+// product drops only terms of that order), taken here as 2^-101 of the
+// leading part; quotients and roots are bounded a posteriori from their
+// residuals, so no bound of theirs is assumed. The callers keep every
+// magnitude within 2^-900 ... 2^900, so that underflow costs at most the
+// constant `underflow` an operation and nothing overflows; the bounds are
+// computed in doubles and raised by 2^-50 of themselves an operation to
+// cover their own rounding.
+struct wide {
+  double hi, lo, error;
+};
+
+const double own_rounding = 0x1p-101, underflow = 0x1p-900;
+
+[[gnu::always_inline]] inline double raised(double bound) {
+  return bound * (1 + 0x1p-50);
+}
+
+// |x| for bounds: the leading part raised past the trailing one.
+[[gnu::always_inline]] inline double magnitude(const wide &x) {
+  return raised(std::fabs(x.hi));
+}
+
+[[gnu::always_inline]] inline void two_sum(double a, double b, double &s, double &t) {
+  s = a + b;
+  double a1 = s - b, b1 = s - a1;
+  t = (a - a1) + (b - b1);
+}
+
+[[gnu::always_inline]] inline void fast_two_sum(double a, double b, double &s, double &t) {
+  s = a + b;
+  t = b - (s - a);
+}
+
+// Dekker's exact product of two doubles, for magnitudes well inside the
+// range (no fused multiply-add is assumed of the machine).
+[[gnu::always_inline]] inline void two_product(double a, double b, double &p, double &e) {
+  const double splitter = 0x1p27 + 1;
+  double ca = splitter * a, cb = splitter * b;
+  double ah = ca - (ca - a), al = a - ah, bh = cb - (cb - b), bl = b - bh;
+  p = a * b;
+  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+[[gnu::always_inline]] inline wide exact_difference(double a, double b) {
+  wide d;
+  two_sum(a, -b, d.hi, d.lo);
+  d.error = 0;
+  return d;
+}
+
+[[gnu::always_inline]] inline wide operator+(const wide &x, const wide &y) {
+  double sh, sl, th, tl, vh, vl;
+  two_sum(x.hi, y.hi, sh, sl);
+  two_sum(x.lo, y.lo, th, tl);
+  fast_two_sum(sh, sl + th, vh, vl);
+  wide z;
+  fast_two_sum(vh, tl + vl, z.hi, z.lo);
+  z.error = raised(x.error + y.error + own_rounding * std::fabs(z.hi) + underflow);
+  return z;
+}
+
+[[gnu::always_inline]] inline wide operator-(const wide &x) {
+  return {-x.hi, -x.lo, x.error};
+}
+
+[[gnu::always_inline]] inline wide operator-(const wide &x, const wide &y) {
+  return x + -y;
+}
+
+[[gnu::always_inline]] inline wide operator*(const wide &x, const wide &y) {
+  double ch, cl;
+  two_product(x.hi, y.hi, ch, cl);
+  wide z;
+  fast_two_sum(ch, cl + (x.hi * y.lo + x.lo * y.hi), z.hi, z.lo);
+  z.error = raised(magnitude(x) * y.error + magnitude(y) * x.error + x.error * y.error +
+                   own_rounding * std::fabs(z.hi) + underflow);
+  return z;
+}
+
+[[gnu::always_inline]] inline wide twice(const wide &x) {
+  return {2 * x.hi, 2 * x.lo, 2 * x.error};
+}
+
+[[gnu::always_inline]] inline wide without_error(const wide &x) {
+  return {x.hi, x.lo, 0};
+}
+
+// n / d, for |d| above its error (else the error is infinite): the leading
+// quotient, corrected by the residual n - d q. How far the result lies from
+// n / d follows from the residual's own error and the roundings of the
+// correction (|d.lo| and the correction's rounding at most 2^-52 of their
+// terms); how far n / d lies from the exact quotient, from n's and d's
+// errors.
+wide quotient(const wide &n, const wide &d) {
+  double low = std::fabs(d.hi) * (1 - 0x1p-50) - d.error;
+  if (!(low > 0))
+    return {0, 0, HUGE_VAL};
+  double leading = n.hi / d.hi;
+  wide r = without_error(n) - without_error(d) * wide{leading, 0, 0};
+  double correction = r.hi / d.hi;
+  wide q;
+  fast_two_sum(leading, correction, q.hi, q.lo);
+  double own = raised(raised(std::fabs(r.lo) + r.error + 0x1p-52 * std::fabs(r.hi)) / low +
+                      0x1p-52 * std::fabs(correction));
+  q.error = raised(own + raised(n.error + raised(std::fabs(q.hi) + own) * d.error) / low);
+  return q;
+}
+
+// sqrt(a), for a above zero (else the error is infinite): the leading root
+// s, corrected by (a - s^2) / 2s. With r the residual, sqrt(a) - s is
+// r / (sqrt(a) + s), which the correction takes for r / 2s: the difference
+// is at most |r|^2 / 2s^3. And |sqrt(a) - sqrt(exact)| is at most
+// |a - exact| / sqrt(a).
+wide root(const wide &a) {
+  if (!(a.hi > 0))
+    return {0, 0, HUGE_VAL};
+  double leading = std::sqrt(a.hi);
+  wide r = without_error(a) - wide{leading, 0, 0} * wide{leading, 0, 0};
+  double correction = r.hi / (2 * leading);
+  wide s;
+  fast_two_sum(leading, correction, s.hi, s.lo);
+  double residual = raised(std::fabs(r.hi) + std::fabs(r.lo) + r.error);
+  double own = raised(raised(std::fabs(r.lo) + r.error) / leading +
+                      raised(std::fabs(r.hi) * residual) / (2 * leading * leading * leading) +
+                      0x1p-52 * std::fabs(correction));
+  double least = std::sqrt(a.hi * (1 - 0x1p-50)) * (1 - 0x1p-50);
+  s.error = raised(own + a.error / least);
+  return s;
+}
+
+// The rightmost point's offset from the first point: with the centre's
+// offset (nx, ny) / 2d, that is (nx + sqrt(nx^2 + ny^2)) / 2d for d > 0
+// (the root's sign follows d's). False when the offsets lie outside the
+// range in which the bounds hold, or d's sign is not known.
+bool wide_reach(const double *p, wide &reach) {
+  wide ax = exact_difference(p[2], p[0]), ay = exact_difference(p[3], p[1]);
+  wide bx = exact_difference(p[4], p[0]), by = exact_difference(p[5], p[1]);
+  double largest = std::max(std::max(std::fabs(ax.hi), std::fabs(ay.hi)),
+                            std::max(std::fabs(bx.hi), std::fabs(by.hi)));
+  if (!(largest >= 0x1p-100 && largest <= 0x1p100))
+    return false;
+  wide a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+  wide nx = by * a2 - ay * b2, ny = ax * b2 - bx * a2;
+  wide d2 = twice(ax * by - ay * bx);
+  if (!(std::fabs(d2.hi) > d2.error))
+    return false;
+  wide distance = root(nx * nx + ny * ny);
+  reach = quotient(d2.hi > 0 ? nx + distance : nx - distance, d2);
+  return std::isfinite(reach.hi) && std::isfinite(reach.error);
+}
+
+// What is known of the last few events looked at: an event placed among
+// others is compared with each of them in turn, and its own circle is the
+// same every time. Its rounded circle and its reach in double-double are
+// each computed when first needed.
+struct remembered_event {
+  double points[6];
+  bool circle_known, circle; // whether pred_circle found the circle
+  double x, error;           // its rightmost x and error bound
+  bool reach_known, reach_usable;
+  wide reach;
+};
+remembered_event remembered[2];
+int next_remembered = 0;
+
+remembered_event &event_of_points(const double *p) {
+  for (int i = 0; i < 2; i++)
+    if (std::equal(p, p + 6, remembered[i].points)) {
+      // The other one goes first.
+      next_remembered = 1 - i;
+      return remembered[i];
+    }
+  remembered_event &r = remembered[next_remembered];
+  next_remembered = 1 - next_remembered;
+  std::copy(p, p + 6, r.points);
+  r.circle_known = r.reach_known = false;
+  return r;
+}
+
+bool circle_of(remembered_event &e) {
+  if (!e.circle_known) {
+    const double *p = e.points;
+    double cx, cy, radius;
+    e.circle = pred_circle(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy, radius, e.x, e.error) == 0;
+    e.circle_known = true;
+  }
+  return e.circle;
+}
+
+bool wide_reach_of(remembered_event &e, wide &reach) {
+  if (!e.reach_known) {
+    e.reach_usable = wide_reach(e.points, e.reach);
+    e.reach_known = true;
+  }
+  reach = e.reach;
+  return e.reach_usable;
+}
+
+// The order of the two events in double-double precision: -1 or 1, or 0
+// when that cannot tell them apart.
+int wide_order(remembered_event &ea, remembered_event &eb) {
+  const double *a = ea.points, *b = eb.points;
+  for (int i = 0; i < 6; i++)
+    if (!std::isfinite(a[i]) || !std::isfinite(b[i]))
+      return 0;
+  wide ra, rb;
+  if (!wide_reach_of(ea, ra) || !wide_reach_of(eb, rb))
+    return 0;
+  wide difference = exact_difference(a[0], b[0]) + (ra - rb);
+  if (!std::isfinite(difference.hi) || !std::isfinite(difference.error))
+    return 0;
+  if (difference.hi > difference.error)
+    return 1;
+  if (-difference.hi > difference.error)
+    return -1;
+  return 0;
+}
+
+// The three points in the order of x, then of y (or of -y, `mirrored`).
+void in_order(const double *p, bool mirrored, int order[3]) {
+  order[0] = 0, order[1] = 1, order[2] = 2;
+  auto before = [&](int i, int j) {
+    if (p[2 * i] != p[2 * j])
+      return p[2 * i] < p[2 * j];
+    return mirrored ? p[2 * i + 1] > p[2 * j + 1] : p[2 * i + 1] < p[2 * j + 1];
+  };
+  std::sort(order, order + 3, before);
+}
+
+// Whether the second triple is the first moved along y, or mirrored in a
+// line of constant y and moved so, exactly: the x of its points alike and
+// the differences of their y equal (or opposite). A circle's rightmost
+// point keeps its x under both, so such events are tied; the lattices
+// and grids, whose rows repeat the same x, make such ties by the thousand.
+bool same_x_shape(const double a[6], const double b[6]) {
+  for (bool mirrored : {false, true}) {
+    int oa[3], ob[3];
+    in_order(a, false, oa);
+    in_order(b, mirrored, ob);
+    bool same = true;
+    for (int k = 0; k < 3 && same; k++)
+      same = a[2 * oa[k]] == b[2 * ob[k]];
+    for (int k = 1; k < 3 && same; k++) {
+      double ah, al, bh, bl;
+      two_sum(a[2 * oa[k] + 1], -a[2 * oa[0] + 1], ah, al);
+      two_sum(b[2 * ob[k] + 1], -b[2 * ob[0] + 1], bh, bl);
+      if (mirrored)
+        bh = -bh, bl = -bl;
+      same = std::isfinite(ah) && std::isfinite(bh) && ah == bh && al == bl;
+    }
+    if (same)
+      return true;
+  }
+  return false;
+}
 } // namespace
+
+bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3, double y3,
+                          double &x, double &error) {
+  const double p[6] = {x1, y1, x2, y2, x3, y3};
+  for (double v : p)
+    if (!std::isfinite(v))
+      return false;
+  wide reach;
+  if (!wide_reach_of(event_of_points(p), reach))
+    return false;
+  wide at = wide{x1, 0, 0} + reach;
+  // |exact - hi| <= |exact - (hi + lo)| + |lo|.
+  double bound = raised(at.error + std::fabs(at.lo));
+  if (!std::isfinite(at.hi) || !std::isfinite(bound))
+    return false;
+  x = at.hi;
+  error = bound;
+  return true;
+}
 
 int pred_event_order(const double a[6], const double b[6]) {
   pred_counts[PRED_EVENT_ORDER].calls++;
-  double acx, acy, ar, ax, aerror, bcx, bcy, br, bx, berror;
-  if (pred_circle(a[0], a[1], a[2], a[3], a[4], a[5], acx, acy, ar, ax, aerror) == 0 &&
-      pred_circle(b[0], b[1], b[2], b[3], b[4], b[5], bcx, bcy, br, bx, berror) == 0) {
-    if (ax - aerror > bx + berror)
+  remembered_event &ea = event_of_points(a), &eb = event_of_points(b);
+  if (circle_of(ea) && circle_of(eb)) {
+    if (ea.x - ea.error > eb.x + eb.error)
       return 1;
-    if (bx - berror > ax + aerror)
+    if (eb.x - eb.error > ea.x + ea.error)
       return -1;
+  }
+  if (!pred_rationals_only) {
+    if (same_x_shape(a, b))
+      return 0;
+    if (int order = wide_order(ea, eb))
+      return order;
   }
   pred_counts[PRED_EVENT_ORDER].exact++;
   double both[12];

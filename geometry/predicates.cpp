@@ -51,8 +51,12 @@ struct filtered {
 // The sum or difference of two inputs is the exact one times (1 + d) with
 // |d| <= u: its size is its own magnitude, not that of the inputs.
 [[gnu::always_inline]] inline filtered sum(double value, filtered a, filtered b) {
+  // Two exact values whose difference rounds to zero are equal (the
+  // subtraction of doubles is exact there, underflow or not): the zero is
+  // exact too. Sites on one line make such zeros in every test of them,
+  // and only an exact zero lets the filter decide a sign of zero.
   if (a.roundings == 0 && b.roundings == 0)
-    return {value, std::fabs(value), 1};
+    return {value, std::fabs(value), value == 0 ? 0 : 1};
   return {value, a.size + b.size, std::max(a.roundings, b.roundings) + 1};
 }
 [[gnu::always_inline]] inline filtered operator+(filtered a, filtered b) {
@@ -62,6 +66,8 @@ struct filtered {
   return sum(a.value - b.value, a, b);
 }
 [[gnu::always_inline]] inline filtered operator*(filtered a, filtered b) {
+  if ((a.roundings == 0 && a.value == 0) || (b.roundings == 0 && b.value == 0))
+    return {0, 0, 0};
   return {a.value * b.value, a.size * b.size, a.roundings + b.roundings + 1};
 }
 
@@ -77,6 +83,9 @@ const int undecided = 2;
 [[gnu::always_inline]] inline int sign(const filtered &f) {
   if (!std::isfinite(f.value) || !std::isfinite(f.size))
     return undecided;
+  // Without a rounding the value is exact: an input, or an exact zero.
+  if (f.roundings == 0)
+    return f.value > 0 ? 1 : f.value < 0 ? -1 : 0;
   double bound = error_bound(f);
   return f.value > bound ? 1 : f.value < -bound ? -1 : undecided;
 }

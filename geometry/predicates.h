@@ -36,6 +36,15 @@ int pred_event_side(double x1, double y1, double x2, double y2, double x3, doubl
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
                 double &cy, double &r, double &event_x, double &event_error);
 
+// The x of the rightmost point of the circle through three points that are
+// not collinear, to about 106 bits: `x` a double next to the exact x and
+// `error` a bound on how far that lies (about half an ulp of x). False,
+// storing nothing, where that precision is not reached (points whose
+// offsets from the first lie outside 2^-100 ... 2^100, circles too flat).
+// For placing a new event among the records of nearly its x.
+bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3, double y3,
+                          double &x, double &error);
+
 // The order of the rightmost points of two circles, each through three points
 // that are not collinear (x1, y1, x2, y2, x3, y3): the sign of the first's x
 // minus the second's.

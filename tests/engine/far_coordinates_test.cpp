@@ -14,6 +14,7 @@
 #include "exact_oracle.h"
 #include "geom.h"
 #include "predicates.h"
+#include "queries.h"
 
 namespace {
 const double tiny = 4.9406564584124654e-324;
@@ -30,7 +31,7 @@ std::vector<point> swept_vertices() {
     alg_set_sweep(next->x);
     for (node *n = next; n; n = n->next) {
       if (n->type == CIRCDONE)
-        vertices.emplace_back(n->x - n->radius, n->y);
+        vertices.emplace_back(alg_effect_of(n).vertex_x, n->y);
       if (n->type == SITE && n->link && n->link->type == PBREAK) {
         // Where the site landed on a breakpoint, unless that is the centre
         // of a circle beyond the range, which the edges cannot start at.
@@ -135,6 +136,10 @@ std::vector<far_case> far_cases() {
   cases[8].sites.emplace_back(DBL_MAX, DBL_MAX);
   for (double magnitude : {1e100, 1e154, 1e200, 1e300, 5e307})
     cases.push_back({"near sites times a magnitude", scaled(near_sites, magnitude)});
+  // A centre within the range, left, and a radius beyond it: no double
+  // radius takes the event's x back to the centre.
+  cases.push_back({"radius beyond the range, centre left",
+                   {{0, -1.6155494421403512e308}, {0, 1.6155494421403512e308}, {0.9e308, 1e307}}});
   // Differences of coordinates that overflow themselves.
   cases.push_back(
       {"near sites spread over the whole range",

@@ -419,7 +419,7 @@ TEST_F(SitesTest, ASiteAtACircleEventsXPutsTheEventAnUlpBeforeAndReplays) {
 TEST_F(SitesTest, ASiteInsideAnAppliedEventsCircleAtItsXWithdrawsTheEvent) {
   const std::vector<point> sites{{0.005518011748790741, 0.83132783975452185},
                                  {0.10912106838077307, 0.97944499738514423},
-                                 {0.5, 0.089821034111082554}};
+                                 {0.5, 0.089821034111082582}};
   load_sites(sites);
   alg_set_sweep(0.5);
   std::vector<node *> circles = schedule_nodes_of(CIRCLE);

@@ -284,3 +284,38 @@ TEST(ExactCost, AnEventJudgesEachColumnOfSitesNearItOnce) {
   alg_reset();
   EXPECT_LE(large, small + 0.01) << "400 sites: " << small << ", 3,600: " << large;
 }
+
+namespace {
+// Event-order comparisons and their exact fallbacks per site, over a full
+// sweep.
+struct order_cost {
+  double comparisons, exact;
+};
+order_cost event_orders_per_site(const std::vector<point> &sites) {
+  load_sites(sites);
+  pred_reset_counts();
+  sweep_to_end();
+  double count = static_cast<double>(sites.size());
+  return {static_cast<double>(pred_counts[PRED_EVENT_ORDER].calls) / count,
+          static_cast<double>(pred_counts[PRED_EVENT_ORDER].exact) / count};
+}
+} // namespace
+
+// A column of a lattice in full doubles holds a pending event a row, all
+// within an ulp of each other. A new event used to pass them one exact
+// comparison at a time, as many as the column is long; it now finds its
+// place in a number of comparisons that grows with the logarithm of the
+// column, and ties of rows that repeat one shape need no exact arithmetic.
+TEST(ExactCost, AnEventFindsItsPlaceAmongAColumnsEventsInFewComparisons) {
+  const site_family &lattice = scale_family("hexagonal_lattice_doubles");
+  order_cost small = event_orders_per_site(lattice.make(900));
+  order_cost large = event_orders_per_site(lattice.make(14400));
+  alg_reset();
+  // Columns four times as long: a walk past the tied events made 3.5 times
+  // the comparisons a site, doubling and halving 1.7 times.
+  EXPECT_LE(large.comparisons, 2 * small.comparisons)
+      << "900 sites: " << small.comparisons << ", 14,400: " << large.comparisons;
+  // Nearly all of them once needed the exact path.
+  EXPECT_LE(large.exact, 0.25 * large.comparisons)
+      << large.exact << " exact of " << large.comparisons << " a site";
+}

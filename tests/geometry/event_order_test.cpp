@@ -1,6 +1,7 @@
 // The exact order of two circle events against the same events evaluated
 // with square roots of 4,000 bits, on pairs whose events lie closer than
 // any double rounding tells.
+#include <algorithm>
 #include <cmath>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -81,6 +82,34 @@ std::vector<triple_pair> nearly_cocircular_pairs() {
   }
   return pairs;
 }
+// Triples of a hexagonal lattice written in full doubles, as a program
+// computing it would: rows that repeat the same x, row heights rounded.
+// Triples of one column are moved along y or mirrored (exactly tied where
+// the rounded heights differ alike) or lie ulps apart.
+std::vector<triple_pair> lattice_column_pairs() {
+  const double across = 0.9 / 60, up = across * std::sqrt(3.0) / 2, origin = 0.05;
+  auto x = [&](int i, int row) { return origin + (i + (row % 2) * 0.5) * across; };
+  auto y = [&](int row) { return origin + row * up; };
+  // The triangle with its base on `row` and its apex on the row above or
+  // below; listed from the apex, as the engine lists a newcomer first.
+  auto triangle = [&](int row, int apex, double out[6]) {
+    const double t[6] = {x(7, apex), y(apex), x(7, row), y(row), x(8, row), y(row)};
+    std::copy(t, t + 6, out);
+  };
+  std::vector<triple_pair> pairs;
+  for (int row = 0; row < 40; row += 2)
+    for (int other : {row + 2, row + 8, row + 1, row + 3}) {
+      triple_pair p{"lattice column", {}, {}};
+      triangle(row, row + 1, p.a);
+      // Odd rows: the same column's triangles pointing down, mirrored.
+      if (other % 2)
+        triangle(other + 1, other, p.b);
+      else
+        triangle(other, other + 1, p.b);
+      pairs.push_back(p);
+    }
+  return pairs;
+}
 } // namespace
 
 TEST(EventOrder, AgreesWithExactSquareRoots) {
@@ -95,7 +124,11 @@ TEST(EventOrder, AgreesWithExactSquareRoots) {
       {"one ulp off the square", {0, 0, 1, 0, 0, 1}, {1, 0, 0, 1, 1, 0x1.0000000000001p0}},
       {"far apart", {0, 0, 1, 0, 0, 1}, {5, 0, 6, 0, 5, 1}},
   };
-  for (const auto &more : {jittered_column_pairs(), nearly_cocircular_pairs()})
+  // The x alike and the differences of y alike, but not of the same points:
+  // no tie.
+  pairs.push_back({"x alike, heights swapped", {0, 0, 1, 0.3, 2, 1}, {0, 0, 1, 0.7, 2, 1}});
+  for (const auto &more :
+       {jittered_column_pairs(), nearly_cocircular_pairs(), lattice_column_pairs()})
     pairs.insert(pairs.end(), more.begin(), more.end());
   pred_reset_counts();
   for (const triple_pair &p : pairs) {

@@ -330,3 +330,45 @@ TEST(CircleEventError, BoundsTheDistanceToTheExactRightmostPoint) {
   EXPECT_GT(checked, 500);
 }
 } // namespace
+
+// Points of one x or one y: the differences that vanish are exact zeros,
+// and the filter decides the signs they make without the exact path, where
+// it once sent every test of a column of sites there. Signs that only
+// cancel after rounding still go to the exact path.
+TEST(ExactZeros, PointsOfOneXOrOneYAreDecidedWithoutTheExactPath) {
+  const struct {
+    const char *name;
+    pt a, b, c;
+    int orientation;
+  } cases[] = {
+      {"one x", {0.5, 0.1}, {0.5, 0.7}, {0.5, 0.3}, 0},
+      {"one x, denormal heights", {0.5, 5e-324}, {0.5, 1e-323}, {0.5, 0}, 0},
+      {"one y, far apart", {-1e300, 0.25}, {1e300, 0.25}, {3, 0.25}, 0},
+      {"one x, one point off it by an ulp",
+       {0.5, 0.1},
+       {0.5, 0.7},
+       {0x1.0000000000001p-1, 0.3},
+       -1},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    pred_reset_counts();
+    EXPECT_EQ(pred_orientation(k.a.x, k.a.y, k.b.x, k.b.y, k.c.x, k.c.y), k.orientation);
+    EXPECT_EQ(pred_counts[PRED_ORIENTATION].exact, 0);
+  }
+  // Two sites on the sweep line: the breakpoint is the middle of their
+  // heights; a height exactly there still takes the exact path.
+  const struct {
+    double y;
+    int side;
+  } heights[] = {{0.3, -1}, {0.5, 0}, {0.7, 1}};
+  for (const auto &h : heights) {
+    pred_reset_counts();
+    EXPECT_EQ(pred_breakpoint_side(0.5, 0.25, 0.5, 0.75, 0.5, h.y), h.side) << h.y;
+    EXPECT_EQ(pred_counts[PRED_BREAKPOINT].exact, h.side == 0 ? 1 : 0) << h.y;
+  }
+  // A difference of products that only rounds to zero is no exact zero.
+  pred_reset_counts();
+  EXPECT_EQ(pred_orientation(0, 0, 0.1, 0.3, 0.2, 0.6),
+            CGAL::orientation(Point(0, 0), Point(0.1, 0.3), Point(0.2, 0.6)));
+}
