@@ -43,6 +43,10 @@ alg_counts alg_get_counts() {
           static_cast<int>(edge_size)};
 }
 
+double alg_circle_vertex_x(const node *circle) {
+  return circle_vertex_x(circle);
+}
+
 alg_event_effect alg_effect_of(const node *event) {
   ALG_EXPECT(!event || in_schedule(event), "a record of the schedule or null");
   alg_event_effect out{EFFECT_NONE, nullptr, nullptr, 0.0, 0.0};

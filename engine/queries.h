@@ -25,6 +25,11 @@ struct alg_counts {
 };
 alg_counts alg_get_counts();
 
+// The x of a circle event's Voronoi vertex, pending or applied: its x less
+// its radius, or the centre computed again where the radius lies beyond the
+// doubles' range (x - radius is then -inf).
+double alg_circle_vertex_x(const node *circle);
+
 // What an applied event did to the front.
 enum alg_effect {
   EFFECT_NONE,          // no event, or a node that is not an applied event

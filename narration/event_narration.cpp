@@ -119,7 +119,7 @@ std::string narrate_with(const std::map<place, const node *> &sites, const node 
     const node *arc = event->link;
     return "circle event of " + circle_sites(sites, event) + ": the arc of " +
            (arc ? name_at(sites, arc->x, arc->y) : std::string("?")) +
-           " vanishes; Voronoi vertex at " + point(event->x - event->radius, event->y) +
+           " vanishes; Voronoi vertex at " + point(alg_circle_vertex_x(event), event->y) +
            ", radius " + number(event->radius);
   }
   std::string text =

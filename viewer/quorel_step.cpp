@@ -145,7 +145,7 @@ bool visible_diagram_complete() {
   for (const node *n = alg_next_event(); n; n = n->next) {
     if (n->type == SITE)
       return false;
-    double vx = n->x - n->radius, vy = n->y;
+    double vx = n->type == CIRCLE ? alg_circle_vertex_x(n) : 0.0, vy = n->y;
     if (n->type == CIRCLE && vx >= 0.0 && vx <= w && vy >= 0.0 && vy <= h)
       return false;
   }
