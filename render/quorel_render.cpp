@@ -195,6 +195,7 @@ request parse(int argc, char **argv) {
   if (r.at == EACH_EVENT && kind != RENDER_PDF && !one_frame_number(r.out))
     die(2, "%s: with --events, an SVG or PNG name holds one %%d for the frame number", r.out);
   r.options.highlight = r.at != AT_END;
+  r.options.preview = r.options.highlight;
   return r;
 }
 

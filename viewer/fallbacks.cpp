@@ -234,5 +234,12 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*quitDialog.label: The sites changed since the last save or load. Quit?"),
     L("*quitDialog.quit.label: Quit (Enter)"),
     L("*quitDialog.stay.label: Stay (Escape)"),
+    // The Event Queue panel and the preview of the next step's circle events.
+    L("*infoMenu.eventQueue.label: Event Queue..."),
+    L("*eventQueue_form.dismiss.fromVert: eventQueue_text"),
+    L("*eventQueue_form.background: pink"),
+    L("*eventQueue_text*font: 6x13"),
+    color_line<COLOR_NEXT>(),
+    L("*presentationNextColor: OliveDrab4"),
     nullptr,
 };

@@ -10,6 +10,8 @@
 
 #include "alg.h"
 #include "edge_counts.h"
+#include "event_queue.h"
+#include "event_queue_panel.h"
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
@@ -89,12 +91,14 @@ bool circle_visible(double x, double y, double d) {
 
 std::vector<ppoint> points(min_points);
 
-void draw_front_arc(const node *arc, double S) {
+// One arc of the front in `gc`; `thick` draws it 3 pixels wide, as Thick
+// Lines draws the whole front.
+void draw_front_arc(const node *arc, double S, GC gc, bool thick) {
   double FX = P(arc->x), FY = P(arc->y);
   if (FX == S) {
     double lo = std::min(arc->lox, arc->hix), hi = std::max(arc->lox, arc->hix);
     double M = lo + (hi - lo) / 2.0;
-    draw_segment(gcpfront, P(M), FY, FX, FY);
+    draw_segment(gc, P(M), FY, FX, FY);
     return;
   }
   if (arc->loy == arc->hiy)
@@ -116,9 +120,8 @@ void draw_front_arc(const node *arc, double S) {
                    (int)points.size());
   if (n <= 0)
     return;
-  if (!thick_lines) {
-    XDrawPoints(display, pixmap, gcpfront, reinterpret_cast<XPoint *>(points.data()), n,
-                CoordModeOrigin);
+  if (!thick) {
+    XDrawPoints(display, pixmap, gc, reinterpret_cast<XPoint *>(points.data()), n, CoordModeOrigin);
     return;
   }
   // Thick: each pixel of the arc becomes a 3 x 3 square around it.
@@ -127,7 +130,7 @@ void draw_front_arc(const node *arc, double S) {
   for (int i = 0; i < n; i++)
     squares[(size_t)i] =
         XRectangle{(short)(points[(size_t)i].x - 1), (short)(points[(size_t)i].y - 1), 3, 3};
-  XFillRectangles(display, pixmap, gcpfront, squares.data(), n);
+  XFillRectangles(display, pixmap, gc, squares.data(), n);
 }
 
 // A circle outline of world centre (cx, cy) and radius r, when it can show.
@@ -159,6 +162,22 @@ void draw_last_event() {
   if (fits16(sx - ring) && fits16(sy - ring))
     XDrawArc(display, pixmap, gcevent, (int)sx - ring / 2, (int)sy - ring / 2, (unsigned)ring,
              (unsigned)ring, 0, 23040);
+}
+
+// The circle events the next step applies, before they happen, in the next
+// colour: each one's circle, and the arc it removes over the front's red.
+// Both a pixel stronger than the lines they cover (3 pixels, 4 with Thick
+// Lines), so that the colour shows along them. Drawn on the frame alone,
+// never into a kept picture: it changes with every step.
+void draw_next_preview(double S) {
+  const std::vector<const node *> circles = next_step_circles();
+  if (circles.empty())
+    return;
+  XSetLineAttributes(display, gcnext, thick_lines ? 4 : 2, LineSolid, CapButt, JoinMiter);
+  for (const node *c : circles) {
+    draw_circle(gcnext, c->x - c->radius, c->y, c->radius);
+    draw_front_arc(c->link, S, gcnext, true);
+  }
 }
 
 // Pending events as ticks on the bottom edge: sites in the site colour,
@@ -265,6 +284,7 @@ void draw_sites(Drawable d) {
 }
 
 void refresh() {
+  event_queue_refresh();
   if (presentation) {
     presentation_refresh();
     return;
@@ -275,16 +295,22 @@ void refresh() {
 
   node *first_arc = alg_get_pfront();
 
+  // A finished edge of no length is no edge of the diagram: neither it nor
+  // its dual is drawn. One still traced is drawn as it grows.
+  const std::vector<const edge *> traced =
+      draw_edges || draw_delaunay ? traced_edges() : std::vector<const edge *>();
   if (draw_edges) {
     std::vector<XSegment> segments;
     XSegment s;
     for (const edge *e : f.since)
-      if (edge_segment(e, s))
+      if (!edge_left_out(e, traced) && edge_segment(e, s))
         segments.push_back(s);
     draw_segments(pixmap, gcedge, segments);
   }
   if (draw_delaunay)
     for (edge *e = alg_get_edges(); e; e = e->next) {
+      if (edge_left_out(e, traced))
+        continue;
       double x0, y0, x1, y1;
       alg_edge_dual(e, &x0, &y0, &x1, &y1);
       draw_segment(gcdelaunay, P(x0), P(y0), P(x1), P(y1));
@@ -293,8 +319,9 @@ void refresh() {
   double S = P(sweep);
   if (draw_pfront)
     for (node *arc = first_arc; arc; arc = arc->next)
-      draw_front_arc(arc, S);
+      draw_front_arc(arc, S, gcpfront, thick_lines != 0);
 
+  draw_next_preview(S);
   draw_last_event();
   draw_segment(gcsweep, S, 2, S, (double)height - 2);
   // The ticks over the sweep line, which would hide the one of an event
