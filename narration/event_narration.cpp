@@ -259,8 +259,7 @@ std::string narrate_pending(const node *event) {
   if (is_circle(event)) {
     const node *arc = event->link;
     return "circle event of " + circle_sites(sites, event) + ": the arc of " +
-           (arc ? name_at(sites, arc->x, arc->y) : std::string("?")) + " vanishes at " +
-           point(event->x - event->radius, event->y);
+           (arc ? name_at(sites, arc->x, arc->y) : std::string("?")) + " vanishes";
   }
   return name_at(sites, event->x, event->y) + " at " + point(event->x, event->y) + ": site event";
 }

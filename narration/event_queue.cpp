@@ -63,7 +63,7 @@ std::string event_queue_text(size_t most) {
       continue;
     }
     char head[48];
-    std::snprintf(head, sizeof head, "%c %4zu. x = %.3f  ", n->x <= reach ? '>' : ' ', ++listed,
+    std::snprintf(head, sizeof head, "%c %3zu. x = %.3f  ", n->x <= reach ? '>' : ' ', ++listed,
                   n->x);
     out += head + narrate_pending(n) + "\n";
   }

@@ -64,12 +64,6 @@ std::vector<const node *> schedule_ahead() {
   return ahead;
 }
 
-std::string point(double x, double y) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "(%.3f, %.3f)", x, y);
-  return buf;
-}
-
 TEST(EventQueueText, NamesEachPendingEventInOrderAndMarksTheNextStep) {
   // The circle through the three sites, worked out here: its centre is the
   // vertex the circle event will make.
@@ -89,18 +83,17 @@ TEST(EventQueueText, NamesEachPendingEventInOrderAndMarksTheNextStep) {
   EXPECT_EQ(event_queue_text(),
             "Pending events in the order the sweep line meets them; > marks those the next step "
             "applies:\n"
-            ">    1. x = 0.100  p1 at (0.100, 0.500): site event\n"
-            "     2. x = 0.300  p2 at (0.300, 0.200): site event\n"
-            "     3. x = 0.400  p3 at (0.400, 0.800): site event\n");
+            ">   1. x = 0.100  p1 at (0.100, 0.500): site event\n"
+            "    2. x = 0.300  p2 at (0.300, 0.200): site event\n"
+            "    3. x = 0.400  p3 at (0.400, 0.800): site event\n");
   alg_set_sweep(0.35);
-  EXPECT_EQ(lines_of(event_queue_text())[1], ">    1. x = 0.400  p3 at (0.400, 0.800): site event");
+  EXPECT_EQ(lines_of(event_queue_text())[1], ">   1. x = 0.400  p3 at (0.400, 0.800): site event");
   alg_set_sweep(0.41);
   EXPECT_EQ(event_queue_text(),
             "Pending events in the order the sweep line meets them; > marks those the next step "
             "applies:\n"
-            ">    1. x = " +
-                std::string(circle_x) + "  circle event of p2, p1, p3: the arc of p1 vanishes at " +
-                point(ux, uy) + "\n");
+            ">   1. x = " +
+                std::string(circle_x) + "  circle event of p2, p1, p3: the arc of p1 vanishes\n");
   alg_set_sweep(2.0);
   EXPECT_EQ(event_queue_text(),
             "No event pending: the sweep line has passed every site and circle event.\n");
@@ -198,7 +191,7 @@ TEST(EventQueueText, ALongQueueListsTheFirstEventsAndCountsTheRest) {
       circles += ahead[i]->type == CIRCLE;
     const std::vector<std::string> lines = lines_of(event_queue_text(200));
     ASSERT_EQ(lines.size(), 202u);
-    EXPECT_EQ(lines[200].substr(0, 8), "   200. ");
+    EXPECT_EQ(lines[200].substr(0, 7), "  200. ");
     EXPECT_EQ(lines[201], "... and " + std::to_string(ahead.size() - 200) + " more (" +
                               std::to_string(ahead.size() - 200 - circles) + " site events, " +
                               std::to_string(circles) + " circle events)");
