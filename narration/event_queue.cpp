@@ -51,8 +51,8 @@ std::string event_queue_text(size_t most) {
   if (first == nullptr)
     return "No event pending: the sweep line has passed every site and circle event.\n";
   const double reach = step_reach(first->x);
-  std::string out = "Pending events in the order the sweep line meets them; > marks those the "
-                    "next step applies:\n";
+  std::string out = "Events to come, in the order the sweep line meets them; > marks the next "
+                    "step:\n";
   size_t listed = 0, more = 0, more_circles = 0;
   for (const node *n = first; n; n = n->next) {
     if (!pending(n))

@@ -81,8 +81,7 @@ TEST(EventQueueText, NamesEachPendingEventInOrderAndMarksTheNextStep) {
 
   load({{ax, ay}, {bx, by}, {cx, cy}});
   EXPECT_EQ(event_queue_text(),
-            "Pending events in the order the sweep line meets them; > marks those the next step "
-            "applies:\n"
+            "Events to come, in the order the sweep line meets them; > marks the next step:\n"
             ">   1. x = 0.100  p1 at (0.100, 0.500): site event\n"
             "    2. x = 0.300  p2 at (0.300, 0.200): site event\n"
             "    3. x = 0.400  p3 at (0.400, 0.800): site event\n");
@@ -90,8 +89,7 @@ TEST(EventQueueText, NamesEachPendingEventInOrderAndMarksTheNextStep) {
   EXPECT_EQ(lines_of(event_queue_text())[1], ">   1. x = 0.400  p3 at (0.400, 0.800): site event");
   alg_set_sweep(0.41);
   EXPECT_EQ(event_queue_text(),
-            "Pending events in the order the sweep line meets them; > marks those the next step "
-            "applies:\n"
+            "Events to come, in the order the sweep line meets them; > marks the next step:\n"
             ">   1. x = " +
                 std::string(circle_x) + "  circle event of p2, p1, p3: the arc of p1 vanishes\n");
   alg_set_sweep(2.0);
