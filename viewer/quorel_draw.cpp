@@ -166,9 +166,10 @@ void draw_last_event() {
 
 // The circle events the next step applies, before they happen, in the next
 // colour: each one's circle, and the arc it removes over the front's red.
-// Both a pixel stronger than the lines they cover (3 pixels, 4 with Thick
-// Lines), so that the colour shows along them. Drawn on the frame alone,
-// never into a kept picture: it changes with every step.
+// The circle a pixel wider than the pending circle under it (2 pixels, 4
+// with Thick Lines), the arc 3 pixels wide, so that the colour shows along
+// them. Drawn on the frame alone, never into a kept picture: it changes
+// with every step.
 void draw_next_preview(double S) {
   const std::vector<const node *> circles = next_step_circles();
   if (circles.empty())
