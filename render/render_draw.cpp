@@ -28,8 +28,9 @@ constexpr double site_radius = 2.5;
 constexpr double tick_length = 8.0, tick_width = 1.5;
 constexpr double ring_radius = 7.0, ring_width = 1.5;
 constexpr double vertex_radius = 2.5;
-// The preview covers the pending circle and the front it marks.
-constexpr double preview_circle_width = 2.0, preview_arc_width = 3.0;
+// The preview's bands, under the pending circle and the front it marks,
+// which keep their own colour along the middle.
+constexpr double preview_circle_width = 4.0, preview_arc_width = 5.0;
 
 // Thick lines: how much stronger every line and mark is.
 constexpr double thick_weight = 2.0;
@@ -175,9 +176,8 @@ void draw_front(cairo_t *cr, const frame &f, double sweep) {
     front_arc(cr, f, arc, sweep);
 }
 
-// The circle events of the next step before they happen: each one's circle,
-// and over the front the arc it removes, stronger than the front so that
-// the colour shows on it.
+// The circle events of the next step before they happen: each one's circle
+// and the arc it removes as bands, drawn first.
 void draw_preview(cairo_t *cr, const frame &f, double sweep) {
   for (const node *c : next_step_circles()) {
     cairo_set_line_width(cr, preview_circle_width * f.weight);
@@ -275,6 +275,10 @@ void render_draw(cairo_t *cr, const render_options &o) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 
   // Back to front: what a student looks for last (sites, the event) on top.
+  if (o.preview) {
+    set_color(cr, c.next);
+    draw_preview(cr, f, alg_get_sweep());
+  }
   if (o.circles) {
     set_color(cr, c.circle);
     draw_circles(cr, f);
@@ -290,10 +294,6 @@ void render_draw(cairo_t *cr, const render_options &o) {
   if (o.front) {
     set_color(cr, c.pfront);
     draw_front(cr, f, alg_get_sweep());
-  }
-  if (o.preview) {
-    set_color(cr, c.next);
-    draw_preview(cr, f, alg_get_sweep());
   }
   set_color(cr, c.sweep);
   draw_sweep(cr, f, o.sweep);
