@@ -254,6 +254,16 @@ std::string narrate_event(const node *event, const std::vector<const node *> &la
   return narrate_with(sites_by_place(), event, later);
 }
 
+std::string narrate_pending(const node *event) {
+  const std::map<place, const node *> &sites = sites_by_place();
+  if (is_circle(event)) {
+    const node *arc = event->link;
+    return "circle event of " + circle_sites(sites, event) + ": the arc of " +
+           (arc ? name_at(sites, arc->x, arc->y) : std::string("?")) + " vanishes";
+  }
+  return name_at(sites, event->x, event->y) + " at " + point(event->x, event->y) + ": site event";
+}
+
 std::vector<const node *> narration_applied_events() {
   std::vector<const node *> events;
   const node *last = alg_get_last_event();

@@ -48,6 +48,11 @@ step_story narrate_undo_to(const node *keep);
 // may have taken away the arcs that were its neighbours.
 std::string narrate_event(const node *event, const std::vector<const node *> &later = {});
 
+// An event still to come, short enough for a line of the Event Queue
+// beside its x: "p5 at (0.412, 0.661): site event", or "circle event of p2,
+// p4, p6: the arc of p4 vanishes".
+std::string narrate_pending(const node *event);
+
 // The words an applied event got when a step applied it (narrate_since),
 // else narrate_event's: the Event Log's lines.
 std::string narration_told(const node *event);

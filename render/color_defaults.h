@@ -23,6 +23,7 @@ enum color_role {
   COLOR_POINT,    // sites
   COLOR_EVENT,    // the highlight of the event just applied
   COLOR_DELAUNAY, // the Delaunay dual
+  COLOR_NEXT,     // the arc and circle of the circle event the next step applies
   COLOR_ROLES
 };
 
@@ -36,6 +37,10 @@ constexpr color_default color_defaults[COLOR_ROLES] = {
     // A hue of its own: beside the event's magenta the dual could not be
     // told from the mark of the event just applied.
     {"delaunayColor", "DelaunayColor", "DarkCyan", false},
+    // A yellow green, half way round from the sweep's orange to the
+    // circles' sea green: the arc it marks lies on the red front, its
+    // circle over a pending one.
+    {"nextColor", "NextColor", "Chartreuse4", false},
 };
 
 // The projector palette of presentation mode, with resources of its own so
@@ -50,4 +55,7 @@ constexpr color_default presentation_color_defaults[COLOR_ROLES] = {
     {"presentationPointColor", "PresentationPointColor", "Blue", false},
     {"presentationEventColor", "PresentationEventColor", "Magenta3", false},
     {"presentationDelaunayColor", "PresentationDelaunayColor", "DarkCyan", false},
+    // Between the palette's orange and its forest green, as far from both
+    // as the wheel allows.
+    {"presentationNextColor", "PresentationNextColor", "OliveDrab4", false},
 };

@@ -246,6 +246,7 @@ request parse(int argc, char **argv) {
     die(2, "%s: with --events, an SVG or PNG name holds one %%d for the frame number", r.out);
   r.options.highlight = r.at != AT_END;
   r.options.title = r.title;
+  r.options.preview = r.options.highlight;
   return r;
 }
 

@@ -15,9 +15,10 @@ struct render_rgb {
 };
 
 // One colour per element. The first five are the viewer's colour resources;
-// event and delaunay are the colours of the event highlight and of the dual.
+// event and delaunay are the colours of the event highlight and of the dual,
+// next the colour of the preview of the next step's circle events.
 struct render_colors {
-  render_rgb background, edge, pfront, circle, sweep, point, event, delaunay;
+  render_rgb background, edge, pfront, circle, sweep, point, event, delaunay, next;
 };
 
 // The colours of the colour table (color_defaults.h) on white: the viewer's
@@ -49,6 +50,9 @@ struct render_options {
   // The last applied event: a ring round its site, or its circle with the
   // new Voronoi vertex marked.
   bool highlight = false;
+  // The circle events the next step applies, before they happen: the arc
+  // each removes and its circle.
+  bool preview = false;
   // Lines and sites about twice as strong, for projectors (the viewer's
   // Thick Lines).
   bool thick = false;

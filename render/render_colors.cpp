@@ -31,7 +31,7 @@ constexpr named_color table[] = {
     {"dodgerblue", 30, 144, 255}, {"royalblue", 65, 105, 225},   {"firebrick", 178, 34, 34},
     {"gold", 255, 215, 0},        {"cadetblue2", 142, 229, 238}, {"pink", 255, 192, 203},
     {"gray95", 242, 242, 242},    {"darkcyan", 0, 139, 139},     {"red3", 205, 0, 0},
-    {"darkorange3", 205, 102, 0},
+    {"darkorange3", 205, 102, 0}, {"chartreuse4", 69, 139, 0},   {"olivedrab4", 105, 139, 34},
 };
 
 constexpr char lower(char c) {
@@ -188,7 +188,7 @@ int render_color_parse(const char *spec, render_rgb &out) {
 const render_colors render_default_colors = {
     {1.0, 1.0, 1.0},           default_rgb(COLOR_EDGE),     default_rgb(COLOR_PFRONT),
     default_rgb(COLOR_CIRCLE), default_rgb(COLOR_SWEEP),    default_rgb(COLOR_POINT),
-    default_rgb(COLOR_EVENT),  default_rgb(COLOR_DELAUNAY),
+    default_rgb(COLOR_EVENT),  default_rgb(COLOR_DELAUNAY), default_rgb(COLOR_NEXT),
 };
 
 // The projector palette on white.
@@ -201,4 +201,5 @@ const render_colors render_presentation_colors = {
     presentation_rgb(COLOR_POINT),
     presentation_rgb(COLOR_EVENT),
     presentation_rgb(COLOR_DELAUNAY),
+    presentation_rgb(COLOR_NEXT),
 };

@@ -8,6 +8,7 @@
 
 #include "alg.h"
 #include "edge_counts.h"
+#include "event_queue.h"
 #include "geom.h"
 #include "queries.h"
 #include "render.h"
@@ -27,6 +28,9 @@ constexpr double site_radius = 2.5;
 constexpr double tick_length = 8.0, tick_width = 1.5;
 constexpr double ring_radius = 7.0, ring_width = 1.5;
 constexpr double vertex_radius = 2.5;
+// The preview's bands, under the pending circle and the front it marks,
+// which keep their own colour along the middle.
+constexpr double preview_circle_width = 4.0, preview_arc_width = 5.0;
 
 // Thick lines: how much stronger every line and mark is.
 constexpr double thick_weight = 2.0;
@@ -134,38 +138,52 @@ void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
 // Each visible arc is one exact quadratic Bezier, handed to cairo as the
 // equivalent cubic; a site on the sweep line is a horizontal ray, drawn as
 // the viewer draws it, from the middle of its ends to the site.
+void front_arc(cairo_t *cr, const frame &f, const node *arc, double sweep) {
+  if (geom_close(arc->x, sweep)) {
+    segment(cr, f, geom_midpoint(arc->lox, arc->hix), arc->y, arc->x, arc->y);
+    return;
+  }
+  if (arc->loy == arc->hiy)
+    return;
+  arc_bezier b;
+  if (!arc_to_bezier(arc->x, arc->y, sweep, arc->loy, arc->hiy, b))
+    return;
+  // The piece's exact extent: x is largest at the vertex when the piece
+  // passes it, else at one end; a piece outside the picture is left out.
+  const double right =
+      (b.y0 <= arc->y && arc->y <= b.y1) ? (arc->x + sweep) / 2.0 : std::max(b.x0, b.x1);
+  if (f.X(std::min(b.x0, b.x1)) > f.width || f.X(right) < 0.0 || f.Y(b.y0) > f.height ||
+      f.Y(b.y1) < 0.0)
+    return;
+  const double p[6] = {f.X(b.x0), f.Y(b.y0), f.X(b.cx), f.Y(b.cy), f.X(b.x1), f.Y(b.y1)};
+  bool ok = true;
+  for (double v : p)
+    ok = ok && finite(v) && std::fabs(v) < 1e6;
+  if (!ok)
+    return;
+  // The cubic with the same curve: inner points two thirds of the way from
+  // each end to the quadratic's control point.
+  const double c1x = b.x0 + 2.0 / 3.0 * (b.cx - b.x0), c1y = b.y0 + 2.0 / 3.0 * (b.cy - b.y0);
+  const double c2x = b.x1 + 2.0 / 3.0 * (b.cx - b.x1), c2y = b.y1 + 2.0 / 3.0 * (b.cy - b.y1);
+  cairo_move_to(cr, f.X(b.x0), f.Y(b.y0));
+  cairo_curve_to(cr, f.X(c1x), f.Y(c1y), f.X(c2x), f.Y(c2y), f.X(b.x1), f.Y(b.y1));
+  cairo_stroke(cr);
+}
+
 void draw_front(cairo_t *cr, const frame &f, double sweep) {
   cairo_set_line_width(cr, front_width * f.weight);
-  for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
-    if (geom_close(arc->x, sweep)) {
-      segment(cr, f, geom_midpoint(arc->lox, arc->hix), arc->y, arc->x, arc->y);
-      continue;
-    }
-    if (arc->loy == arc->hiy)
-      continue;
-    arc_bezier b;
-    if (!arc_to_bezier(arc->x, arc->y, sweep, arc->loy, arc->hiy, b))
-      continue;
-    // The piece's exact extent: x is largest at the vertex when the piece
-    // passes it, else at one end; a piece outside the picture is left out.
-    const double right =
-        (b.y0 <= arc->y && arc->y <= b.y1) ? (arc->x + sweep) / 2.0 : std::max(b.x0, b.x1);
-    if (f.X(std::min(b.x0, b.x1)) > f.width || f.X(right) < 0.0 || f.Y(b.y0) > f.height ||
-        f.Y(b.y1) < 0.0)
-      continue;
-    const double p[6] = {f.X(b.x0), f.Y(b.y0), f.X(b.cx), f.Y(b.cy), f.X(b.x1), f.Y(b.y1)};
-    bool ok = true;
-    for (double v : p)
-      ok = ok && finite(v) && std::fabs(v) < 1e6;
-    if (!ok)
-      continue;
-    // The cubic with the same curve: inner points two thirds of the way from
-    // each end to the quadratic's control point.
-    const double c1x = b.x0 + 2.0 / 3.0 * (b.cx - b.x0), c1y = b.y0 + 2.0 / 3.0 * (b.cy - b.y0);
-    const double c2x = b.x1 + 2.0 / 3.0 * (b.cx - b.x1), c2y = b.y1 + 2.0 / 3.0 * (b.cy - b.y1);
-    cairo_move_to(cr, f.X(b.x0), f.Y(b.y0));
-    cairo_curve_to(cr, f.X(c1x), f.Y(c1y), f.X(c2x), f.Y(c2y), f.X(b.x1), f.Y(b.y1));
-    cairo_stroke(cr);
+  for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
+    front_arc(cr, f, arc, sweep);
+}
+
+// The circle events of the next step before they happen: each one's circle
+// and the arc it removes as bands, drawn first.
+void draw_preview(cairo_t *cr, const frame &f, double sweep) {
+  for (const node *c : next_step_circles()) {
+    cairo_set_line_width(cr, preview_circle_width * f.weight);
+    circle(cr, f, f.X(c->x - c->radius), f.Y(c->y), f.L(c->radius));
+    cairo_set_line_width(cr, preview_arc_width * f.weight);
+    front_arc(cr, f, c->link, sweep);
   }
 }
 
@@ -257,6 +275,10 @@ void render_draw(cairo_t *cr, const render_options &o) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 
   // Back to front: what a student looks for last (sites, the event) on top.
+  if (o.preview) {
+    set_color(cr, c.next);
+    draw_preview(cr, f, alg_get_sweep());
+  }
   if (o.circles) {
     set_color(cr, c.circle);
     draw_circles(cr, f);

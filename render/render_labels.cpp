@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "event_queue.h"
 #include "site_labels.h"
 
 namespace {
@@ -99,7 +100,7 @@ void render_site_labels(cairo_t *cr, const render_options &o, double scale, doub
   }
 }
 
-int render_legend_rows(const render_options &o, legend_row rows[8]) {
+int render_legend_rows(const render_options &o, legend_row rows[legend_most_rows]) {
   const render_colors &c = o.colors;
   int n = 0;
   rows[n++] = {"site", c.point, LEGEND_DISC};
@@ -112,6 +113,8 @@ int render_legend_rows(const render_options &o, legend_row rows[8]) {
   rows[n++] = {"sweep line", c.sweep, LEGEND_LINE};
   if (o.highlight)
     rows[n++] = {"last event", c.event, LEGEND_RING};
+  if (o.preview && !next_step_circles().empty())
+    rows[n++] = {"next event", c.next, LEGEND_RING};
   if (o.delaunay && o.dual != nullptr)
     rows[n++] = {"Delaunay", c.delaunay, LEGEND_LINE};
   if (o.queue)
@@ -120,7 +123,7 @@ int render_legend_rows(const render_options &o, legend_row rows[8]) {
 }
 
 void render_legend(cairo_t *cr, const render_options &o, double width, double height) {
-  legend_row rows[8];
+  legend_row rows[legend_most_rows];
   const int count = render_legend_rows(o, rows);
   const double size = render_text_size(o, std::min(width, height));
   render_font(cr, size, true);

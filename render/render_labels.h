@@ -43,4 +43,6 @@ struct legend_row {
   legend_mark mark;
 };
 // The rows for these options, in drawing order: what is not drawn has none.
-int render_legend_rows(const render_options &o, legend_row rows[8]);
+// The next event's row only while the next step has a circle event.
+constexpr int legend_most_rows = 9;
+int render_legend_rows(const render_options &o, legend_row rows[legend_most_rows]);

@@ -252,5 +252,12 @@ char *fallbacks[fallbacks_count + 1] = {
     L("*examplesMenu.circle.label: 12 Sites on a Circle"),
     L("*examplesMenu.collinear.label: 8 Collinear Sites"),
     L("*examplesMenu.cocircular.label: Three Cocircular Groups"),
+    // The Event Queue panel and the preview of the next step's circle events.
+    L("*infoMenu.eventQueue.label: Event Queue..."),
+    L("*eventQueue_form.dismiss.fromVert: eventQueue_text"),
+    L("*eventQueue_form.background: pink"),
+    L("*eventQueue_text*font: 6x13"),
+    color_line<COLOR_NEXT>(),
+    L("*presentationNextColor: OliveDrab4"),
     nullptr,
 };

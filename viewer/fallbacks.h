@@ -3,7 +3,7 @@
 #pragma once
 
 // Number of resource lines in `fallbacks`, not counting the closing NULL.
-constexpr int fallbacks_count = 162;
+constexpr int fallbacks_count = 168;
 
 // The resource lines in order, closed by a NULL entry: pass it as the
 // fallback_resources argument (Xt's `String *`) of XtOpenApplication /

@@ -5,7 +5,7 @@
 
 // About: what the program is, credits, how to drive it and what each
 // colour means.
-constexpr int about_lines = 42;
+constexpr int about_lines = 46;
 constexpr int about_width = 63;
 extern const char about_str[];
 

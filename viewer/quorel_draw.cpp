@@ -10,6 +10,8 @@
 
 #include "alg.h"
 #include "edge_counts.h"
+#include "event_queue.h"
+#include "event_queue_panel.h"
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
@@ -89,12 +91,15 @@ bool circle_visible(double x, double y, double d) {
 
 std::vector<ppoint> points(min_points);
 
-void draw_front_arc(const node *arc, double S) {
+// One arc of the front in `gc`, each of its pixels a square `square`
+// pixels wide: 1 draws the pixels alone, 3 as Thick Lines draws the front.
+// A site on the sweep line's column is a horizontal line of gc's width.
+void draw_front_arc(const node *arc, double S, GC gc, int square) {
   double FX = P(arc->x), FY = P(arc->y);
   if (FX == S) {
     double lo = std::min(arc->lox, arc->hix), hi = std::max(arc->lox, arc->hix);
     double M = lo + (hi - lo) / 2.0;
-    draw_segment(gcpfront, P(M), FY, FX, FY);
+    draw_segment(gc, P(M), FY, FX, FY);
     return;
   }
   if (arc->loy == arc->hiy)
@@ -116,18 +121,18 @@ void draw_front_arc(const node *arc, double S) {
                    (int)points.size());
   if (n <= 0)
     return;
-  if (!thick_lines) {
-    XDrawPoints(display, pixmap, gcpfront, reinterpret_cast<XPoint *>(points.data()), n,
-                CoordModeOrigin);
+  if (square <= 1) {
+    XDrawPoints(display, pixmap, gc, reinterpret_cast<XPoint *>(points.data()), n, CoordModeOrigin);
     return;
   }
-  // Thick: each pixel of the arc becomes a 3 x 3 square around it.
   static std::vector<XRectangle> squares;
   squares.resize((size_t)n);
+  const short half = (short)(square / 2);
   for (int i = 0; i < n; i++)
     squares[(size_t)i] =
-        XRectangle{(short)(points[(size_t)i].x - 1), (short)(points[(size_t)i].y - 1), 3, 3};
-  XFillRectangles(display, pixmap, gcpfront, squares.data(), n);
+        XRectangle{(short)(points[(size_t)i].x - half), (short)(points[(size_t)i].y - half),
+                   (unsigned short)square, (unsigned short)square};
+  XFillRectangles(display, pixmap, gc, squares.data(), n);
 }
 
 // A circle outline of world centre (cx, cy) and radius r, when it can show.
@@ -159,6 +164,48 @@ void draw_last_event() {
   if (fits16(sx - ring) && fits16(sy - ring))
     XDrawArc(display, pixmap, gcevent, (int)sx - ring / 2, (int)sy - ring / 2, (unsigned)ring,
              (unsigned)ring, 0, 23040);
+}
+
+// The circle events the next step applies, before they happen: each one's
+// circle and the arc it removes as a band of the next colour, 5 pixels wide
+// (7 with Thick Lines), drawn under the pending circle and the front, which
+// keep their own colour along its middle. The circle's three sites go back
+// over its band, under the pending circle as every site is; the finished
+// edges of the frame's picture go back over it in its box. Drawn on the
+// frame alone, never into a kept picture: it changes with every step.
+int preview_band() {
+  return thick_lines ? 7 : 5;
+}
+
+void draw_next_circles(const frame_start &f, const std::vector<const node *> &circles) {
+  if (circles.empty())
+    return;
+  XSetLineAttributes(display, gcnext, preview_band(), LineSolid, CapButt, JoinMiter);
+  const int size = thick_lines ? thick_site_size : site_size;
+  std::vector<XArc> sites;
+  for (const node *c : circles) {
+    draw_circle(gcnext, c->x - c->radius, c->y, c->radius);
+    const double at[3][2] = {{c->hix, c->hiy}, {c->lox, c->loy}, {c->link->x, c->link->y}};
+    for (const auto &xy : at) {
+      double x = P(xy[0]) - size / 2, y = P(xy[1]) - size / 2;
+      if (fits16(x) && fits16(y))
+        sites.push_back(
+            XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
+    }
+  }
+  XFillArcs(display, pixmap, gcpoint, sites.data(), (int)sites.size());
+  if (f.under_edges == None || !draw_edges)
+    return;
+  for (const node *c : circles) {
+    double x = P(c->x - 2 * c->radius), y = P(c->y - c->radius), d = P(2 * c->radius);
+    if (circle_visible(x, y, d) && d < 4.0 * std::max(width, height))
+      pictures_restore_edges(f, (int)x - 5, (int)y - 5, (int)d + 11, (int)d + 11);
+  }
+}
+
+void draw_next_arcs(const std::vector<const node *> &circles, double S) {
+  for (const node *c : circles)
+    draw_front_arc(c->link, S, gcnext, preview_band());
 }
 
 // Pending events as ticks on the bottom edge: sites in the site colour,
@@ -265,35 +312,45 @@ void draw_sites(Drawable d) {
 }
 
 void refresh() {
+  event_queue_refresh();
   if (presentation) {
     presentation_refresh();
     return;
   }
   const frame_start f = pictures_start_frame();
+  const std::vector<const node *> next_circles = next_step_circles();
+  draw_next_circles(f, next_circles);
   if (draw_circles)
     draw_pending_circles(f);
 
   node *first_arc = alg_get_pfront();
 
+  // A finished edge of no length is no edge of the diagram: neither it nor
+  // its dual is drawn. One still traced is drawn as it grows.
+  const std::vector<const edge *> traced =
+      draw_edges || draw_delaunay ? traced_edges() : std::vector<const edge *>();
   if (draw_edges) {
     std::vector<XSegment> segments;
     XSegment s;
     for (const edge *e : f.since)
-      if (edge_segment(e, s))
+      if (!edge_left_out(e, traced) && edge_segment(e, s))
         segments.push_back(s);
     draw_segments(pixmap, gcedge, segments);
   }
   if (draw_delaunay)
     for (edge *e = alg_get_edges(); e; e = e->next) {
+      if (edge_left_out(e, traced))
+        continue;
       double x0, y0, x1, y1;
       alg_edge_dual(e, &x0, &y0, &x1, &y1);
       draw_segment(gcdelaunay, P(x0), P(y0), P(x1), P(y1));
     }
 
   double S = P(sweep);
+  draw_next_arcs(next_circles, S);
   if (draw_pfront)
     for (node *arc = first_arc; arc; arc = arc->next)
-      draw_front_arc(arc, S);
+      draw_front_arc(arc, S, gcpfront, thick_lines ? 3 : 1);
 
   draw_last_event();
   draw_segment(gcsweep, S, 2, S, (double)height - 2);

@@ -36,6 +36,7 @@ render_colors window_colors() {
   c.point = color_of(colormap, appResources.point);
   c.event = color_of(colormap, appResources.event);
   c.delaunay = color_of(colormap, appResources.delaunay);
+  c.next = color_of(colormap, appResources.next);
   return c;
 }
 
@@ -55,6 +56,7 @@ render_options window_view_options() {
   o.thick = thick_lines != 0;
   // The window always shows the event just applied.
   o.highlight = true;
+  o.preview = true;
   if (presentation)
     presentation_options(o);
   else

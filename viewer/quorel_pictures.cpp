@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "edge_counts.h"
 #include "quorel_state.h"
 
 namespace {
@@ -148,17 +149,6 @@ bool edges_since(const picture &p, std::vector<const edge *> &out, int &count) {
   return true;
 }
 
-// The edges the front traces now, each once.
-std::vector<const edge *> open_edges() {
-  std::vector<const edge *> open;
-  for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
-    if (arc->edge)
-      open.push_back(arc->edge);
-  std::sort(open.begin(), open.end());
-  open.erase(std::unique(open.begin(), open.end()), open.end());
-  return open;
-}
-
 // A new picture at the engine's position from the newest one and the edges
 // drawn over it (`since`) that the front no longer traces.
 void add_picture(const std::vector<const edge *> &since, int count) {
@@ -166,7 +156,7 @@ void add_picture(const std::vector<const edge *> &since, int count) {
   picture p;
   p.position = alg_get_sweep();
   p.newest = alg_get_edges();
-  p.open = open_edges();
+  p.open = traced_edges();
   p.edges = count;
   p.kept = alg_get_kept().standing_on;
   p.pixels = XCreatePixmap(display, window, width, height, depth);
@@ -183,8 +173,10 @@ void add_picture(const std::vector<const edge *> &since, int count) {
   if (draw_edges) {
     std::vector<XSegment> finished;
     XSegment s;
+    // Finished edges of no length stay out, as every frame leaves them out.
     for (const edge *e : since)
-      if (!std::binary_search(p.open.begin(), p.open.end(), e) && edge_segment(e, s))
+      if (!std::binary_search(p.open.begin(), p.open.end(), e) && !edge_left_out(e, p.open) &&
+          edge_segment(e, s))
         finished.push_back(s);
     // The mask's lines as wide as the edges' (a GC of another depth cannot
     // be copied).

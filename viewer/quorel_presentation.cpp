@@ -16,6 +16,7 @@
 #include "alg.h"
 #include "color_defaults.h"
 #include "dual.h"
+#include "edge_counts.h"
 #include "queries.h"
 #include "quorel_state.h"
 #include "render.h"
@@ -54,6 +55,7 @@ XtResource resources[] = {
     presentation_color(COLOR_POINT),
     presentation_color(COLOR_EVENT),
     presentation_color(COLOR_DELAUNAY),
+    presentation_color(COLOR_NEXT),
 };
 
 XtActionsRec actions[] = {
@@ -75,8 +77,8 @@ void read_palette() {
   Display *d = XtDisplay(top_widget);
   Colormap colormap = DefaultColormap(d, DefaultScreen(d));
   XtVaGetValues(top_widget, XtNcolormap, &colormap, nullptr);
-  render_rgb *to[COLOR_ROLES] = {&palette.edge,  &palette.pfront, &palette.circle,  &palette.sweep,
-                                 &palette.point, &palette.event,  &palette.delaunay};
+  render_rgb *to[COLOR_ROLES] = {&palette.edge,  &palette.pfront, &palette.circle,   &palette.sweep,
+                                 &palette.point, &palette.event,  &palette.delaunay, &palette.next};
   for (int role = 0; role < COLOR_ROLES; role++)
     *to[role] = color_of(colormap, resources_read.colors[role]);
   palette.background = color_of(colormap, WhitePixel(d, DefaultScreen(d)));
@@ -185,7 +187,7 @@ void presentation_options(render_options &o) {
   o.origin_y = -(double)origin_y / (double)bigdim;
   render_presentation_style(o, (double)bigdim);
   o.colors = palette;
-  const alg_counts counts = alg_get_counts();
+  const alg_counts counts = visible_counts();
   caption_text =
       utf8_of_latin1(status_event_line() + "\n" + status_state_line((double)sweep, counts));
   o.status_caption = caption_text.c_str();
@@ -199,7 +201,7 @@ void presentation_refresh() {
   o.dual_count = dual.size();
   draw_frame(o);
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  alg_counts counts = alg_get_counts();
+  alg_counts counts = visible_counts();
   status_refresh(&counts);
 }
 

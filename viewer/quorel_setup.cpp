@@ -28,6 +28,7 @@
 #include "color_defaults.h"
 #include "error.h"
 #include "event_log_panel.h"
+#include "event_queue_panel.h"
 #include "fallbacks.h"
 #include "panels.h"
 #include "quorel_state.h"
@@ -67,6 +68,7 @@ XtResource resources[] = {
     {S("pauseLabel"), S("PauseLabel"), S(XtRString), sizeof(String),
      offsetof(app_resources, pause_label), S(XtRString), S("Pause")},
     color_resource(COLOR_DELAUNAY, offsetof(app_resources, delaunay)),
+    color_resource(COLOR_NEXT, offsetof(app_resources, next)),
 };
 
 #define ACTION(name, proc)                                                                         \
@@ -273,6 +275,7 @@ void setup() {
   gcpoint = make_gc(appResources.point);
   gcevent = make_gc(appResources.event);
   gcdelaunay = make_gc(appResources.delaunay);
+  gcnext = make_gc(appResources.next);
 
   load_bitmaps();
   const int *view_flags[6] = {&draw_edges, &draw_pfront, &draw_circles,
@@ -344,6 +347,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   for (const panel &p : panels)
     make_panel(p);
   event_log_install(infoMenu_widget, top_widget);
+  event_queue_install(infoMenu_widget, top_widget);
 
   resetButton_widget = create("resetButton", commandWidgetClass, parent_widget);
   XtAddCallback(resetButton_widget, XtNcallback, DoReset, nullptr);

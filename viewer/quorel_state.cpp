@@ -57,6 +57,7 @@ int draw_delaunay = 0;
 GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
 GC gcevent;
 GC gcdelaunay;
+GC gcnext;
 
 Pixmap check_icon, empty_icon;
 

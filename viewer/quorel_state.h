@@ -60,6 +60,9 @@ extern GC gcfore, gcback, gcedge, gcpfront, gccircle, gcsweep, gcpoint;
 extern GC gcevent;
 // The Delaunay dual (delaunayColor); made by setup.
 extern GC gcdelaunay;
+// The arc and circle of each circle event the next step applies
+// (nextColor); made by setup, its line width set by the frame that draws it.
+extern GC gcnext;
 
 // The View menu's check marks, made by load_bitmaps.
 extern Pixmap check_icon, empty_icon;
@@ -71,6 +74,7 @@ struct app_resources {
   float play_seconds; // time Play takes to cross the square
   String pause_label; // the Play button's label while playing
   Pixel delaunay;     // the Delaunay dual
+  Pixel next;         // the preview of the next step's circle events
 };
 extern app_resources appResources;
 

@@ -3,8 +3,9 @@
 // sweep crosses 1,000 random sites in 1-pixel steps forwards and back, for
 // a jump across the whole range in one step, for the frames of Play and for
 // the motions of a dragged site; then the jump and the steps again across
-// 100,000 sites. Presentation mode's frames (drawn by the renderer with
-// cairo at 1920x1080) are timed the same way beside them.
+// 100,000 sites, and the Event Queue's text there. Presentation mode's
+// frames (drawn by the renderer with cairo at 1920x1080) are timed the same
+// way beside them.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "event_queue.h"
 #include "private_xvfb.h"
 #include "queries.h"
 #include "quorel_state.h"
@@ -307,6 +309,25 @@ void BM_status_line_100000_sites(benchmark::State &state) {
   report(state, frames);
 }
 BENCHMARK(BM_status_line_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The Event Queue's text, which every frame makes again while the panel is
+// open: the first 200 events listed, the rest of the schedule ahead walked
+// to count them.
+void BM_event_queue_text_100000_sites(benchmark::State &state) {
+  load_random_sites(100000);
+  sweep = 0.5f * wfac;
+  set_engine_sweep((double)sweep);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(event_queue_text(200));
+    frames.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  report(state, frames);
+}
+BENCHMARK(BM_event_queue_text_100000_sites)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_update_pixel_steps_100000_sites(benchmark::State &state) {
   load_random_sites(100000);

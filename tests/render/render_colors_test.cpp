@@ -39,7 +39,7 @@ TEST(RenderColors, DefaultsAreTheColoursTheTableNames) {
   const render_rgb render_colors::*const field[COLOR_ROLES] = {
       &render_colors::edge,     &render_colors::pfront, &render_colors::circle,
       &render_colors::sweep,    &render_colors::point,  &render_colors::event,
-      &render_colors::delaunay,
+      &render_colors::delaunay, &render_colors::next,
   };
   for (int role = 0; role < COLOR_ROLES; role++) {
     const color_default &d = color_defaults[role];

@@ -68,3 +68,48 @@ TEST(RenderDual, MidSweepItHoldsOnlyPairsWhoseEdgeHasStarted) {
   replay_next_event();
   EXPECT_EQ(dual_of_edges().size(), 1u);
 }
+
+// Where four or more sites are cocircular the sweep makes edges of no
+// length between the vertices it puts at one place; their sites are joined
+// by no edge of the diagram, so the dual has no segment for them: it is
+// Boost.Polygon's dual of the edges that have a length.
+TEST(RenderDual, CocircularSitesGetNoSegmentForAnEdgeOfNoLength) {
+  const struct {
+    const char *name;
+    std::vector<std::pair<int, int>> points; // in 32nds around the middle
+    size_t segments;
+  } cases[] = {
+      {"four cocircular", {{-8, -8}, {8, -8}, {-8, 8}, {8, 8}}, 4},
+      {"diamond", {{-8, 0}, {0, -8}, {0, 8}, {8, 0}}, 4},
+      {"3x3 grid",
+       {{-8, -8}, {-8, 0}, {-8, 8}, {0, -8}, {0, 0}, {0, 8}, {8, -8}, {8, 0}, {8, 8}},
+       12},
+      {"eight on a circle",
+       {{5, 0}, {4, 3}, {0, 5}, {-3, 4}, {-5, 0}, {-4, -3}, {0, -5}, {3, -4}},
+       8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<site> sites;
+    std::vector<boost::polygon::point_data<int>> points;
+    for (auto [x, y] : c.points) {
+      sites.push_back({0.5 + x / 32.0, 0.5 + y / 32.0});
+      points.emplace_back(x, y);
+    }
+    boost::polygon::voronoi_diagram<double> vd;
+    boost::polygon::construct_voronoi(points.begin(), points.end(), &vd);
+    pair_set boost_pairs;
+    for (const auto &e : vd.edges())
+      if (e.is_primary())
+        boost_pairs.insert(
+            ordered(sites[e.cell()->source_index()], sites[e.twin()->cell()->source_index()]));
+    EXPECT_EQ(boost_pairs.size(), c.segments);
+    load_engine(sites);
+    replay_to_end();
+    EXPECT_EQ(dual_of_edges().size(), c.segments);
+    pair_set engine_pairs;
+    for (const render_segment &s : dual_of_edges())
+      engine_pairs.insert(ordered({s.x0, s.y0}, {s.x1, s.y1}));
+    EXPECT_EQ(engine_pairs, boost_pairs);
+  }
+}

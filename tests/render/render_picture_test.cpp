@@ -217,3 +217,82 @@ TEST(RenderView, TheViewersWindowShowsPartOfTheSquare) {
   for (uint32_t c : p.pixels)
     ASSERT_FALSE(near_color(c, orange, 40));
 }
+
+// The next step's circle event previewed: its circle and the arc it removes
+// in the next colour while it is the next event, and nothing of that colour
+// while a site event comes first or the preview is off.
+TEST(RenderPreview, TheNextCircleEventsArcAndCircleInTheNextColour) {
+  const std::vector<site> three{{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}};
+  const uint32_t next = rgb_of(render_default_colors.next);
+  const double size = 400.0;
+  const struct {
+    const char *name;
+    double sweep;
+    bool preview, shown;
+  } cases[] = {
+      {"a site event next", 0.35, true, false},
+      {"the circle event next", 0.5, true, true},
+      {"the circle event next, preview off", 0.5, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    load_engine(three);
+    alg_set_sweep(c.sweep);
+    render_options o = plain(c.sweep, size);
+    o.preview = c.preview;
+    scratch_dir dir;
+    ASSERT_EQ(render_write(dir.file("p.png").c_str(), o), 0) << render_failure();
+    const picture p = read_png(dir.file("p.png"));
+    auto next_near = [&](double x, double y) {
+      for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+          const int px = (int)(x * size) + dx, py = (int)(y * size) + dy;
+          if (px >= 0 && py >= 0 && px < p.w && py < p.h && near_color(p.at(px, py), next, 24))
+            return true;
+        }
+      return false;
+    };
+    int anywhere = 0;
+    for (uint32_t pixel : p.pixels)
+      anywhere += near_color(pixel, next, 24);
+    if (!c.shown) {
+      EXPECT_EQ(anywhere, 0);
+      continue;
+    }
+    // The circle of the event at the node: centre x its position less its
+    // radius; its top and bottom points lie in the picture.
+    const node *circle = nullptr;
+    for (const node *n = alg_get_sched(); n; n = n->next)
+      if (n->type == CIRCLE)
+        circle = n;
+    ASSERT_NE(circle, nullptr);
+    const double cx = circle->x - circle->radius;
+    EXPECT_TRUE(next_near(cx, circle->y - circle->radius)) << "the circle's top";
+    EXPECT_TRUE(next_near(cx, circle->y + circle->radius)) << "the circle's bottom";
+    // The arc it removes, at the middle of its visible part.
+    const node *arc = circle->link;
+    ASSERT_LT(arc->loy, arc->hiy);
+    const double y = (arc->loy + arc->hiy) / 2, s = c.sweep;
+    const double x = ((y - arc->y) * (y - arc->y) + arc->x * arc->x - s * s) / (2 * (arc->x - s));
+    EXPECT_TRUE(next_near(x, y)) << "the arc at (" << x << ", " << y << ")";
+  }
+}
+
+// Cocircular sites make a Voronoi edge of no length; no picture draws it,
+// not even as a dot: an SVG holds no path that starts and ends at one place.
+TEST(RenderSvg, NoPathForAnEdgeOfNoLength) {
+  const std::vector<site> square{{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+  load_engine(square);
+  alg_set_sweep(5.0);
+  scratch_dir dir;
+  ASSERT_EQ(render_write(dir.file("s.svg").c_str(), plain(5.0, 400.0)), 0) << render_failure();
+  int edges = 0;
+  for (const svg_path &path : svg_paths(dir.file("s.svg"))) {
+    const path_shape s = shape_of(path.d);
+    if (s.commands != "ML")
+      continue;
+    EXPECT_FALSE(s.x0 == s.x1 && s.y0 == s.y1) << path.d;
+    edges += style_color(path.style, "stroke") == (long)rgb_of(render_default_colors.edge);
+  }
+  EXPECT_EQ(edges, 4);
+}

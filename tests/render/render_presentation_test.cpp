@@ -39,7 +39,7 @@ TEST(PresentationPalette, EveryColourHasThreeToOneContrastOnWhite) {
     const char *name;
     render_rgb rgb;
   } colours[] = {{"edge", c.edge},  {"front", c.pfront}, {"circle", c.circle}, {"sweep", c.sweep},
-                 {"site", c.point}, {"event", c.event},  {"dual", c.delaunay}};
+                 {"site", c.point}, {"event", c.event},  {"dual", c.delaunay}, {"next", c.next}};
   for (const auto &k : colours)
     EXPECT_GE(1.05 / (luminance(k.rgb) + 0.05), 3.0) << k.name;
 }
@@ -53,7 +53,7 @@ TEST(PresentationPalette, EventAndDualHaveDifferentHuesInBothPalettes) {
 }
 
 std::vector<std::string> legend_names(const render_options &o) {
-  legend_row rows[8];
+  legend_row rows[legend_most_rows];
   const int n = render_legend_rows(o, rows);
   std::vector<std::string> names;
   for (int i = 0; i < n; i++)

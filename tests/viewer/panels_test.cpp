@@ -30,7 +30,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
     int lines, width;
   };
   const Case cases[] = {
-      {"about", about_str, 42, 63}, {"explain", explain_str, 75, 76}, {"pcode", pcode_str, 30, 76}};
+      {"about", about_str, 46, 63}, {"explain", explain_str, 75, 76}, {"pcode", pcode_str, 30, 76}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lines = split(c.text);
@@ -40,7 +40,7 @@ TEST(Panels, EachTextIsABlockOfFixedWidthLines) {
       EXPECT_EQ(lines[i].find('\t'), std::string::npos) << "tab in line " << i + 1;
     }
   }
-  EXPECT_EQ(about_lines, 42);
+  EXPECT_EQ(about_lines, 46);
   EXPECT_EQ(about_width, 63);
   EXPECT_EQ(explain_lines, 75);
   EXPECT_EQ(explain_width, 76);
@@ -102,7 +102,8 @@ TEST(Panels, PseudocodeEventsTestThatTheBreakpointsConverge) {
 }
 
 // No placeholder is left in a panel, and About ends with a whole sentence
-// and names the highlight's resource, whatever colour it is given.
+// and names the resources of the highlight and the preview, whatever colour
+// they are given.
 TEST(Panels, NoPlaceholdersAndAboutEndsWithASentence) {
   for (const char *text : {about_str, explain_str, pcode_str})
     EXPECT_EQ(std::string(text).find("??"), std::string::npos);
@@ -110,6 +111,7 @@ TEST(Panels, NoPlaceholdersAndAboutEndsWithASentence) {
   const std::string last = lines.back().substr(0, lines.back().find_last_not_of(' ') + 1);
   EXPECT_EQ(last.back(), '.');
   EXPECT_NE(std::string(about_str).find("eventColor"), std::string::npos);
+  EXPECT_NE(std::string(about_str).find("nextColor"), std::string::npos);
   EXPECT_EQ(std::string(about_str).find("Purple"), std::string::npos);
 }
 

@@ -155,7 +155,7 @@ TEST_F(Narration, AStepOfThreeEventsIsCountedAndTheEventLogListsThem) {
   load("grid.txt", grid);
   keys("Right");
   says("3 events applied (Info, Event Log lists them)", "the step counted");
-  choose(info_button, 3, 4);
+  choose(info_button, 3, 5);
   Window shell = find_toplevel("eventLog_shell", 10s);
   ASSERT_NE(shell, 0u);
   std::vector<Window> form = children(shell);

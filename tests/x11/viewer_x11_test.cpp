@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ends,
 // ended the viewer when the pointer was over an information panel.
 TEST_F(Viewer, DialogKeysHoldWhereverThePointerIs) {
   start();
-  choose(info_button, 0, 4);
+  choose(info_button, 0, 5);
   Window about = find_toplevel("about_shell", 10s);
   ASSERT_NE(about, 0u);
 
@@ -615,7 +615,7 @@ TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   send_wm_delete(input);
   EXPECT_TRUE(wait_until([&] { return !viewable(input); }));
 
-  choose(info_button, 0, 4);
+  choose(info_button, 0, 5);
   Window about = find_toplevel("about_shell", 10s);
   ASSERT_NE(about, 0u);
   EXPECT_TRUE(has_wm_delete(about));
@@ -624,7 +624,7 @@ TEST_F(Viewer, WindowManagerCloseOfPopupsPopsThemDown) {
   EXPECT_TRUE(proc.running());
 
   // The entries are sensitive again: the panel opens a second time.
-  choose(info_button, 0, 4);
+  choose(info_button, 0, 5);
   EXPECT_NE(find_toplevel("about_shell", 10s), 0u);
 }
 
@@ -635,7 +635,7 @@ TEST_F(Viewer, PanelsAreWideEnoughForTheirLines) {
   const char *shells[3] = {"about_shell", "explain_shell", "pcode_shell"};
   const int columns[3] = {63, 76, 76};
   for (int row = 0; row < 3; row++) {
-    choose(info_button, row, 4);
+    choose(info_button, row, 5);
     Window shell = find_toplevel(shells[row], 10s);
     ASSERT_NE(shell, 0u) << shells[row];
     std::vector<Window> form = children(shell);
@@ -1042,7 +1042,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
     }
     return text;
   };
-  choose(info_button, 2, 4);
+  choose(info_button, 2, 5);
   Window pcode = panel_text("pcode_shell");
   EXPECT_FALSE(children(pcode).empty()) << "the pseudocode has no scrollbar";
   image top_of_text = wait_for(
@@ -1055,7 +1055,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
   wait_for(
       pcode, [&](const image &i) { return i.data == top_of_text.data; }, "the text back");
 
-  choose(info_button, 0, 4);
+  choose(info_button, 0, 5);
   Window about = panel_text("about_shell");
   int x, y, w, h;
   geometry(about, x, y, w, h);
