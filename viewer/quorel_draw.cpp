@@ -13,6 +13,7 @@
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 #include "status_text.h"
 
@@ -265,6 +266,8 @@ void draw_sites(Drawable d) {
 }
 
 void refresh() {
+  idle_stop();
+  idle_wanted();
   if (presentation) {
     presentation_refresh();
     return;

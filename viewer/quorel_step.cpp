@@ -17,6 +17,7 @@
 #include "event_log_panel.h"
 #include "event_narration.h"
 #include "queries.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 #include "status_text.h"
 
@@ -153,12 +154,14 @@ bool visible_diagram_complete() {
 }
 
 void finish_play(XtPointer, XtIntervalId *) {
+  idle_stop();
   play_timer = 0;
   DoEnd(top_widget, nullptr, nullptr, nullptr);
   set_play_label(false);
 }
 
 void play_frame(XtPointer, XtIntervalId *) {
+  idle_stop();
   play_timer = 0;
   auto now = std::chrono::steady_clock::now();
   // A frame that took long (a big set) moves the sweep by the time it took,
