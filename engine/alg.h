@@ -70,6 +70,9 @@ long alg_keep_state_now(bool make_room, bool pinned = false);
 // longer kept (it went for room, or the site set changed).
 bool alg_put_back_state(long serial);
 void alg_pin_state(long serial, bool pinned);
+// The copy that the state is (made or put back at the sweep's very
+// position, nothing replayed and the sweep not moved since), or 0.
+long alg_state_copy();
 struct alg_kept_copy {
   long serial;
   double sweep;

@@ -227,6 +227,11 @@ bool alg_put_back_state(long serial) {
   return true;
 }
 
+long alg_state_copy() {
+  const kept_state *k = find_copy(standing_on);
+  return k && k->sweep == sweep && k->last_event == last_event ? standing_on : 0;
+}
+
 void alg_pin_state(long serial, bool pinned) {
   if (kept_state *k = find_copy(serial))
     k->pinned = pinned;

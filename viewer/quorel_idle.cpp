@@ -126,7 +126,7 @@ double slice_end(double target) {
 // Keeps a copy of the state where the engine stands for `p`, with the
 // picture of its finished edges.
 void keep_here(place &p, double position) {
-  long standing = alg_get_kept().standing_on;
+  long standing = alg_state_copy();
   p.serial = standing != 0 ? standing : alg_keep_state_now(false);
   p.at = position;
   if (p.serial == 0) {
@@ -156,7 +156,7 @@ void come_back() {
 // Leaves the viewer's state for the work, keeping a copy of it.
 bool go_away() {
   // A state that a move has just put back is a copy already.
-  home = alg_get_kept().standing_on;
+  home = alg_state_copy();
   if (home == 0)
     home = alg_keep_state_now(true, true);
   if (home == 0)
