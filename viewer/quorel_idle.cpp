@@ -100,27 +100,29 @@ bool small_diagram() {
 }
 
 // Where a slice from the engine's position towards `target` stops: after
-// slice_records records, or at the target when that comes first.
+// slice_records records, or at the target when that comes first. Past the
+// last event (an infinite target), at the last record known.
 double slice_end(double target) {
   const node *last = alg_get_last_event();
-  double here = alg_get_sweep();
   long records = 0;
-  if (target > here) {
-    double stop = here;
+  if (target > alg_get_sweep()) {
+    double stop = alg_get_sweep();
     for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next) {
+      if (n->x >= target)
+        return target;
       stop = n->x;
-      if (n->x >= target || ++records >= slice_records)
-        break;
+      if (++records >= slice_records)
+        return stop;
     }
-    return std::min(stop, target);
+    return std::isinf(target) ? stop : target;
   }
-  double stop = here;
   for (const node *n = last; n; n = n->prev) {
-    stop = n->x;
-    if (n->x <= target || ++records >= slice_records)
-      break;
+    if (n->x <= target)
+      return target;
+    if (++records >= slice_records)
+      return n->x;
   }
-  return std::max(stop, target);
+  return target;
 }
 
 // Keeps a copy of the state where the engine stands for `p`, with the

@@ -50,9 +50,6 @@ protected:
   // Enough random sites that the work has something to do (the schedule
   // holds more than 20,000 records), the sweep at the left border.
   static void load(unsigned seed) {
-    idle_stop();
-    alg_reset();
-    labels_reset();
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(0.0, (double)wfac),
         y(0.0, (double)height / (double)bigdim);
@@ -61,6 +58,13 @@ protected:
       xy.push_back(x(random));
       xy.push_back(y(random));
     }
+    load(xy);
+  }
+
+  static void load(const std::vector<double> &xy) {
+    idle_stop();
+    alg_reset();
+    labels_reset();
     labels_add_sites(xy.data(), (long)xy.size() / 2, nullptr, nullptr);
     sites_changed();
     sweep = 0.0f;
@@ -152,6 +156,33 @@ TEST_F(IdleWork, InputWhileTheEngineIsAwayEndsAsWithoutTheWork) {
       EXPECT_TRUE(pixels() == want_pixels) << "the picture differs";
     }
   }
+}
+
+// A square grid in the left third: its circles are small, so every event
+// lies left of the scrollbar's end, and the move there passes the last
+// record well before it. The work still ends, and End finds its copy.
+TEST_F(IdleWork, EndsWhenEveryEventLiesBeforeTheScrollbarsEnd) {
+  std::vector<double> xy;
+  for (int i = 0; i < 150; i++)
+    for (int j = 0; j < 150; j++) {
+      xy.push_back(0.01 + 0.002 * i);
+      xy.push_back(0.2 + 0.002 * j);
+    }
+  load(xy);
+  idle_enabled = false;
+  dispatch_key(XK_End);
+  const std::vector<char> want_pixels = pixels();
+  const std::vector<std::string> want_state = engine_state();
+  load(xy);
+  idle_enabled = true;
+  const int most = 100000;
+  EXPECT_LT(idle_run(most), most);
+  EXPECT_FALSE(idle_away());
+  long restores = alg_get_kept().restores;
+  dispatch_key(XK_End);
+  EXPECT_GT(alg_get_kept().restores, restores);
+  EXPECT_EQ(state_difference(engine_state(), want_state), "");
+  EXPECT_TRUE(pixels() == want_pixels) << "the picture differs";
 }
 
 } // namespace
