@@ -57,6 +57,31 @@ struct alg_kept_info {
   long started_from, standing_on;
 };
 alg_kept_info alg_get_kept();
+// Copies made ahead of the moves that will want them (the viewer makes
+// them while it is idle, moving the sweep itself in between). Keeps a copy
+// of the state as it stands now, however the sweep got there; with
+// `make_room` older copies go, oldest first, to stay within the budget and
+// the count, otherwise it is kept only if it fits beside them. A pinned
+// copy never goes for room. Returns the copy's number, or 0 when none was
+// kept.
+long alg_keep_state_now(bool make_room, bool pinned = false);
+// Puts back the copy numbered `serial`, wherever the sweep stands: the
+// state is then the very one that was copied. False when that copy is no
+// longer kept (it went for room, or the site set changed).
+bool alg_put_back_state(long serial);
+void alg_pin_state(long serial, bool pinned);
+// The copy that the state is (made or put back at the sweep's very
+// position, nothing replayed and the sweep not moved since), or 0.
+long alg_state_copy();
+struct alg_kept_copy {
+  long serial;
+  double sweep;
+  const node *last_event; // the last applied event of the copy
+  size_t bytes;
+  bool pinned;
+};
+// The copies kept, oldest first, at most `most` of them; returns how many.
+int alg_list_kept(alg_kept_copy *out, int most);
 
 // Introspection for tests and tools: the current sweep position and the last
 // applied schedule node.

@@ -23,6 +23,7 @@ struct kept_state {
   pool_copy sites, nodes, edge_records;
   stk_copy stacks;
   size_t bytes;
+  bool pinned; // never the one that goes for room
 };
 
 const size_t most_kept = 4;
@@ -88,6 +89,65 @@ void drop_all() {
   standing_on = 0;
 }
 
+// Makes room for `needed` more bytes and one more copy, the oldest
+// unpinned copies going first; false when the pinned ones leave too little.
+bool make_room_for(size_t needed) {
+  size_t total = needed, count = 1;
+  for (const auto &k : kept) {
+    total += k->bytes;
+    count++;
+  }
+  for (auto k = kept.begin(); k != kept.end() && (count > most_kept || total > budget);)
+    if ((*k)->pinned) {
+      k++;
+    } else {
+      total -= (*k)->bytes;
+      count--;
+      k = kept.erase(k);
+    }
+  return count <= most_kept && total <= budget;
+}
+
+// Keeps a copy of the engine as it stands; its number, or 0 when none was
+// kept. A copy at the same position as the new one goes first: the two
+// would be the same state.
+long keep_copy(bool make_room, bool pinned) {
+  if (changes_under_way || budget == 0)
+    return 0;
+  size_t needed = bytes_to_keep();
+  if (needed > budget)
+    return 0;
+  for (auto k = kept.begin(); k != kept.end();)
+    if ((*k)->sweep == sweep && !(*k)->pinned && (*k)->last_event == last_event)
+      k = kept.erase(k);
+    else
+      k++;
+  if (make_room) {
+    if (!make_room_for(needed))
+      return 0;
+  } else {
+    size_t total = needed;
+    for (const auto &k : kept)
+      total += k->bytes;
+    if (kept.size() >= most_kept || total > budget)
+      return 0;
+  }
+  std::unique_ptr<kept_state> copy = copy_of_engine();
+  if (!copy)
+    return 0;
+  copy->pinned = pinned;
+  standing_on = copy->serial;
+  kept.push_back(std::move(copy));
+  return standing_on;
+}
+
+kept_state *find_copy(long serial) {
+  for (const auto &k : kept)
+    if (k->serial == serial)
+      return k.get();
+  return nullptr;
+}
+
 // Whether at least long_replay records lie between the sweep and a kept
 // state at `at`, on the side the move goes to.
 bool far_enough(double at) {
@@ -137,28 +197,8 @@ bool start_from_kept_state(double position) {
 void keep_state_after(long replayed) {
   if (replayed > 0)
     standing_on = 0;
-  if (changes_under_way || replayed < long_replay || budget == 0)
-    return;
-  size_t needed = bytes_to_keep();
-  if (needed > budget)
-    return;
-  // Room first: a copy is as large as the engine.
-  size_t total = needed;
-  for (auto k = kept.begin(); k != kept.end();)
-    if ((*k)->sweep == sweep) {
-      k = kept.erase(k);
-    } else {
-      total += (*k)->bytes;
-      k++;
-    }
-  while (!kept.empty() && (kept.size() >= most_kept || total > budget)) {
-    total -= kept.front()->bytes;
-    kept.erase(kept.begin());
-  }
-  if (std::unique_ptr<kept_state> copy = copy_of_engine()) {
-    standing_on = copy->serial;
-    kept.push_back(std::move(copy));
-  }
+  if (replayed >= long_replay)
+    keep_copy(true, false);
 }
 } // namespace alg
 
@@ -173,4 +213,34 @@ alg_kept_info alg_get_kept() {
   for (const auto &k : kept)
     info.bytes += k->bytes;
   return info;
+}
+
+long alg_keep_state_now(bool make_room, bool pinned) {
+  return keep_copy(make_room, pinned);
+}
+
+bool alg_put_back_state(long serial) {
+  const kept_state *k = find_copy(serial);
+  if (!k || changes_under_way || !put_back(*k))
+    return false;
+  standing_on = serial;
+  return true;
+}
+
+long alg_state_copy() {
+  const kept_state *k = find_copy(standing_on);
+  return k && k->sweep == sweep && k->last_event == last_event ? standing_on : 0;
+}
+
+void alg_pin_state(long serial, bool pinned) {
+  if (kept_state *k = find_copy(serial))
+    k->pinned = pinned;
+}
+
+int alg_list_kept(alg_kept_copy *out, int most) {
+  int n = 0;
+  for (const auto &k : kept)
+    if (n < most)
+      out[n++] = {k->serial, k->sweep, k->last_event, k->bytes, k->pinned};
+  return n;
 }

@@ -93,7 +93,7 @@ bool read_piece(stream &in, char (&piece)[line_size], bool &ends_line, bool &has
   int n = 0, c = 0;
   has_nul = false;
   ends_line = false;
-  while (n < line_size - 1 && (c = getc(in.f)) != EOF) {
+  while (n < line_size - 1 && (c = getc_unlocked(in.f)) != EOF) {
     in.bytes++;
     piece[n++] = (char)c;
     if (c == '\0') {
@@ -106,7 +106,7 @@ bool read_piece(stream &in, char (&piece)[line_size], bool &ends_line, bool &has
     }
     if (c == '\r') {
       // A CRLF's newline is taken but not kept: the piece may be full.
-      const int next = getc(in.f);
+      const int next = getc_unlocked(in.f);
       if (next == '\n') {
         in.bytes++;
       } else {

@@ -15,6 +15,7 @@
 #include "geom.h"
 #include "parabola.h"
 #include "queries.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 #include "status_text.h"
 
@@ -294,17 +295,26 @@ void draw_segments(Drawable d, GC gc, const std::vector<XSegment> &segments) {
                   (int)std::min(segments.size() - at, (size_t)batch_size * 32));
 }
 
-// The sites as discs, for the first of the kept pictures.
+// The sites as discs, for the first of the kept pictures. A disc drawn
+// again at the same pixel changes nothing, nor does one wholly outside the
+// window: with far more sites than pixels (a million in a window) each
+// place is sent to the server once.
 void draw_sites(Drawable d) {
   std::vector<XArc> sites;
   int size = thick_lines ? thick_site_size : site_size;
+  const size_t across = (size_t)width + (size_t)size, down = (size_t)height + (size_t)size;
+  std::vector<bool> sent(across * down, false);
   for (node *n = alg_get_sched(); n; n = n->next) {
     if (n->type != SITE)
       continue;
     double x = P(n->x) - size / 2, y = P(n->y) - size / 2;
-    if (fits16(x) && fits16(y))
-      sites.push_back(
-          XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
+    if (x <= -size || y <= -size || x >= (double)width || y >= (double)height)
+      continue;
+    size_t at = (size_t)(x + size) * down + (size_t)(y + size);
+    if (sent[at])
+      continue;
+    sent[at] = true;
+    sites.push_back(XArc{(short)x, (short)y, (unsigned short)size, (unsigned short)size, 0, 23040});
   }
   for (size_t at = 0; at < sites.size(); at += batch_size)
     XFillArcs(display, d, gcpoint, sites.data() + at,
@@ -313,6 +323,8 @@ void draw_sites(Drawable d) {
 
 void refresh() {
   event_queue_refresh();
+  idle_stop();
+  idle_wanted();
   if (presentation) {
     presentation_refresh();
     return;

@@ -13,6 +13,7 @@
 
 #include "alg.h"
 #include "edge_counts.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 
 namespace {
@@ -149,10 +150,9 @@ bool edges_since(const picture &p, std::vector<const edge *> &out, int &count) {
   return true;
 }
 
-// A new picture at the engine's position from the newest one and the edges
-// drawn over it (`since`) that the front no longer traces.
-void add_picture(const std::vector<const edge *> &since, int count) {
-  const picture &from = pictures.back();
+// A picture at the engine's position from `from` and the edges drawn over
+// it (`since`) that the front no longer traces.
+picture make_picture(const picture &from, const std::vector<const edge *> &since, int count) {
   picture p;
   p.position = alg_get_sweep();
   p.newest = alg_get_edges();
@@ -188,6 +188,12 @@ void add_picture(const std::vector<const edge *> &since, int count) {
     draw_segments(p.pixels, gcedge, finished);
     draw_segments(p.under_edges, mask_gc, finished);
   }
+  return p;
+}
+
+// A new picture at the engine's position from the newest one.
+void add_picture(const std::vector<const edge *> &since, int count) {
+  picture p = make_picture(pictures.back(), since, count);
   pictures.push_back(std::move(p));
   if (pictures.size() > most_pictures) {
     // Every other one after the first goes; the newest stays.
@@ -234,9 +240,28 @@ bool frames_from_scratch = false;
 
 void sites_changed() {
   pictures_valid = false;
+  idle_forget();
+}
+
+void pictures_keep_for(long serial) {
+  // Only pictures of the present sites, size and view serve.
+  if (!pictures_valid || pictures.empty() || pictures_width != width || pictures_height != height ||
+      pictures_bigdim != bigdim || pictures_thick != thick_lines || pictures_edges != draw_edges)
+    return;
+  std::vector<const edge *> all;
+  int count = 0;
+  edges_since(pictures[0], all, count);
+  picture p = make_picture(pictures[0], all, count);
+  p.kept = serial;
+  set_aside.push_back(std::move(p));
+  if (set_aside.size() > most_set_aside) {
+    drop_picture(set_aside.front());
+    set_aside.erase(set_aside.begin());
+  }
 }
 
 void set_engine_sweep(double position) {
+  idle_stop();
   engine_lowest = std::min(engine_lowest, position);
   alg_set_sweep(position);
   // A state put back holds the records of the history it was copied in:

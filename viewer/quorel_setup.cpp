@@ -31,6 +31,7 @@
 #include "event_queue_panel.h"
 #include "fallbacks.h"
 #include "panels.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 
 namespace {
@@ -299,6 +300,7 @@ XtAppContext quorel_start(int argc, char **argv) {
   XtAppAddActions(app, actions_table, XtNumber(actions_table));
   XtGetApplicationResources(top_widget, &appResources, resources, XtNumber(resources), nullptr, 0);
   alg_keep_states(kept_state_budget());
+  idle_start(app);
   XtOverrideTranslations(top_widget, XtParseTranslationTable("<Message>WM_PROTOCOLS: do-quit()"));
 
   input_shell = XtCreatePopupShell("input", transientShellWidgetClass, top_widget, nullptr, 0);

@@ -150,6 +150,10 @@ void pictures_restore_edges(const frame_start &f, int x, int y, int w, int h);
 // After the frame: a frame that drew many edges of its own is kept as a
 // picture for the next ones.
 void pictures_end_frame(const frame_start &f);
+// A picture of the engine's state as it stands, set aside for the engine's
+// copy `serial` of that state: a move that puts the copy back draws over
+// it only the edges the front traces. The idle work makes them.
+void pictures_keep_for(long serial);
 // Every change of the site set calls it before the next refresh: the sites
 // and the finished edges are drawn from pictures kept between frames.
 void sites_changed();

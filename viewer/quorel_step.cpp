@@ -17,6 +17,7 @@
 #include "event_log_panel.h"
 #include "event_narration.h"
 #include "queries.h"
+#include "quorel_idle.h"
 #include "quorel_state.h"
 #include "status_text.h"
 
@@ -153,6 +154,7 @@ bool visible_diagram_complete() {
 }
 
 void finish_play(XtPointer, XtIntervalId *) {
+  idle_stop();
   play_timer = 0;
   DoEnd(top_widget, nullptr, nullptr, nullptr);
   set_play_label(false);
@@ -168,6 +170,7 @@ void resume_play(XtPointer, XtIntervalId *) {
 }
 
 void play_frame(XtPointer, XtIntervalId *) {
+  idle_stop();
   play_timer = 0;
   auto now = std::chrono::steady_clock::now();
   // A frame that took long (a big set) moves the sweep by the time it took,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,8 +56,11 @@ std::vector<step> steps_for(const std::vector<point> &sites, unsigned seed) {
   return steps;
 }
 
+// The state after each step; `between` runs after each step (and before
+// its state is taken).
 std::vector<std::vector<std::string>> run(const std::vector<point> &sites,
-                                          const std::vector<step> &steps) {
+                                          const std::vector<step> &steps,
+                                          const std::function<void()> &between = nullptr) {
   load_sites(sites);
   std::vector<std::vector<std::string>> states;
   for (const step &s : steps) {
@@ -70,12 +74,34 @@ std::vector<std::vector<std::string>> run(const std::vector<point> &sites,
       else
         alg_move_site(site, s.x, s.y);
     }
+    if (between)
+      between();
     EXPECT_TRUE(alg_is_valid(1, true));
     states.push_back(engine_state());
   }
   alg_set_sweep(-1.0);
   states.push_back({applied_remains()});
   return states;
+}
+
+// What the viewer does while it is idle: keeps a copy of its state, pinned,
+// moves the engine elsewhere keeping copies there, and puts its state back,
+// byte for byte.
+void idle_work(std::mt19937 &random) {
+  long home = alg_state_copy();
+  if (home == 0)
+    home = alg_keep_state_now(true, true);
+  ASSERT_NE(home, 0);
+  alg_pin_state(home, true);
+  const std::vector<std::string> before = engine_state();
+  std::uniform_real_distribution<double> place(-0.1, 1.5);
+  for (int i = 0; i < 3; i++) {
+    alg_set_sweep(place(random));
+    alg_keep_state_now(random() % 2 == 0);
+  }
+  ASSERT_TRUE(alg_put_back_state(home));
+  alg_pin_state(home, false);
+  ASSERT_EQ(state_difference(engine_state(), before), "");
 }
 
 // A budget left set would keep states in every later test.
@@ -105,6 +131,56 @@ TEST_F(KeptStates, MovesArriveWhereTheyWouldWithoutThem) {
     // Without restores the comparison shows nothing.
     EXPECT_GE(alg_get_kept().restores - restores_before, 10);
   }
+}
+
+// Copies made away from the viewer's position, between its moves, are put
+// back by later moves as any copy is; every move still ends where a fresh
+// engine's does.
+TEST_F(KeptStates, CopiesMadeWhileIdleLeaveEveryMoveWhereAFreshEnginePutsIt) {
+  auto families = degenerate_families();
+  families.emplace_back("random 300", random_sites(300, 5));
+  for (const auto &family : families) {
+    SCOPED_TRACE(family.first);
+    std::vector<step> steps = steps_for(family.second, 20261217);
+    alg_keep_states(0);
+    auto expected = run(family.second, steps);
+    alg_keep_states(size_t(1) << 30, 1);
+    long restores_before = alg_get_kept().restores;
+    std::mt19937 random(17);
+    auto got = run(family.second, steps, [&] { idle_work(random); });
+    alg_keep_states(0);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < expected.size(); i++)
+      ASSERT_EQ(state_difference(got[i], expected[i]), "") << "after step " << i;
+    EXPECT_GE(alg_get_kept().restores - restores_before, 10);
+  }
+}
+
+// The viewer's own state, pinned while the engine is away from it, stays
+// through copies that would push it out, and a change of the site set
+// drops it with the rest.
+TEST_F(KeptStates, APinnedCopyOutlastsTheCopiesMadeAfterIt) {
+  load_sites(random_sites(2000, 3));
+  alg_set_sweep(0.5);
+  alg_keep_states(size_t(1) << 30, 1);
+  long home = alg_keep_state_now(true, true);
+  ASSERT_NE(home, 0);
+  size_t one = alg_get_kept().bytes;
+  // Room for the pinned copy and about one more.
+  alg_keep_states(one * 5 / 2, 1);
+  home = alg_keep_state_now(true, true);
+  const std::vector<std::string> at_home = engine_state();
+  for (double x : {0.7, 0.9, 1.2, 0.8, 1.5}) {
+    alg_set_sweep(x);
+    alg_keep_state_now(true);
+    EXPECT_LE(alg_get_kept().bytes, one * 5 / 2);
+  }
+  // Without room to make, a copy that does not fit is not kept.
+  EXPECT_EQ(alg_keep_state_now(false), 0);
+  ASSERT_TRUE(alg_put_back_state(home));
+  EXPECT_EQ(state_difference(engine_state(), at_home), "");
+  alg_add_site(0.95, 0.5);
+  EXPECT_FALSE(alg_put_back_state(home));
 }
 
 TEST_F(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
