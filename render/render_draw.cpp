@@ -118,11 +118,20 @@ void draw_circles(cairo_t *cr, const frame &f) {
       circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
 }
 
-void draw_edges(cairo_t *cr, const frame &f) {
+void draw_edge(cairo_t *cr, const frame &f, const edge *e) {
+  if (!edge_is_point(e))
+    segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+}
+
+void draw_edges(cairo_t *cr, const frame &f, const render_options &o) {
   cairo_set_line_width(cr, edge_width * f.weight);
+  if (o.edge_subset != nullptr) {
+    for (size_t i = 0; i < o.edge_subset_count; i++)
+      draw_edge(cr, f, o.edge_subset[i]);
+    return;
+  }
   for (const edge *e = alg_get_edges(); e; e = e->next)
-    if (!edge_is_point(e))
-      segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+    draw_edge(cr, f, e);
 }
 
 void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
@@ -251,45 +260,53 @@ void render_draw(cairo_t *cr, const render_options &o) {
   cairo_save(cr);
   cairo_rectangle(cr, 0.0, 0.0, f.width, f.height);
   cairo_clip(cr);
-  set_color(cr, c.background);
-  cairo_paint(cr);
+  const unsigned p = o.parts;
+  if (p & RENDER_BACKGROUND) {
+    set_color(cr, c.background);
+    cairo_paint(cr);
+  }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 
   // Back to front: what a student looks for last (sites, the event) on top.
-  if (o.circles) {
+  if (o.circles && (p & RENDER_CIRCLES)) {
     set_color(cr, c.circle);
     draw_circles(cr, f);
   }
-  if (o.edges) {
+  if (o.edges && (p & RENDER_EDGES)) {
     set_color(cr, c.edge);
-    draw_edges(cr, f);
+    draw_edges(cr, f, o);
   }
-  if (o.delaunay && o.dual != nullptr) {
+  if (o.delaunay && o.dual != nullptr && (p & RENDER_DUAL)) {
     set_color(cr, c.delaunay);
     draw_dual(cr, f, o);
   }
-  if (o.front) {
+  if (o.front && (p & RENDER_FRONT)) {
     set_color(cr, c.pfront);
     draw_front(cr, f, alg_get_sweep());
   }
-  set_color(cr, c.sweep);
-  draw_sweep(cr, f, o.sweep);
+  if (p & RENDER_SWEEP) {
+    set_color(cr, c.sweep);
+    draw_sweep(cr, f, o.sweep);
+  }
   // The ticks over the sweep line, which would hide the one of an event
   // close to it.
-  if (o.queue)
+  if (o.queue && (p & RENDER_QUEUE))
     draw_queue(cr, f, c);
-  if (o.highlight) {
+  if (o.highlight && (p & RENDER_HIGHLIGHT)) {
     set_color(cr, c.event);
     draw_highlight(cr, f);
   }
   // The legend under the sites: a site in its corner stays in sight.
-  if (o.legend)
+  if (o.legend && (p & RENDER_LEGEND))
     render_legend(cr, o, f.width, f.height);
-  render_caption(cr, o, f.width, f.height);
-  set_color(cr, c.point);
-  draw_sites(cr, f);
-  if (o.labels)
+  if (p & RENDER_CAPTION)
+    render_caption(cr, o, f.width, f.height);
+  if (p & RENDER_SITES) {
+    set_color(cr, c.point);
+    draw_sites(cr, f);
+  }
+  if (o.labels && (p & RENDER_LABELS))
     render_site_labels(cr, o, f.scale, site_radius * f.site_weight);
   cairo_restore(cr);
 }

@@ -24,6 +24,7 @@
 #include "private_xvfb.h"
 #include "queries.h"
 #include "quorel_state.h"
+#include "site_labels.h"
 #include "status_text.h"
 
 namespace {
@@ -60,6 +61,11 @@ void load_random_sites(int count) {
     xy.push_back(y(random));
   }
   alg_add_sites(xy.data(), count, nullptr, nullptr);
+  // New labels, as a Load gives them: presentation frames and their
+  // narration name the sites, and labels of the old set would name freed
+  // records.
+  labels_reset();
+  labels_tidy();
   sites_changed();
   sweep = 0.0f;
   update();
