@@ -188,6 +188,25 @@ TEST_P(PresentationSizes, CornerSitesLandOnTheTransformAndAClickWhereThePointerI
   EXPECT_TRUE(found) << "no site under the pointer's pixel";
 }
 
+// Random Points draws its sites from the square, whatever the window's
+// shape: none beside it, none refused for lying outside it.
+TEST_P(PresentationSizes, RandomPointsFallInTheSquare) {
+  const area_size s = GetParam();
+  start(s.w, s.h);
+  keys("ctrl+p");
+  const transform t(s.w, s.h);
+  wait_for(
+      simple, [&](const image &i) { return count_near(i, site_blue, 40, 0, 0, i.w, i.h) > 0; },
+      "random sites");
+  const std::vector<std::pair<double, double>> sites = saved_sites();
+  EXPECT_GE(sites.size(), 9u);
+  EXPECT_LE(sites.size(), 15u);
+  for (auto [x, y] : sites) {
+    EXPECT_TRUE(x >= 0.0 && x < 1.0 && y >= 0.0 && y < 1.0) << x << " " << y;
+    EXPECT_LT(t.X(x), s.w - 10.0) << "in the right margin";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, PresentationSizes,
                          testing::Values(area_size{1920, 1080}, area_size{1024, 768},
                                          area_size{600, 900}),
