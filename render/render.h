@@ -32,6 +32,17 @@ struct render_segment {
 
 struct edge;
 
+// Line widths and marks in output units: the width of each kind of line,
+// the site discs' radius, the queue's ticks, the ring round the site of the
+// event just applied and the dot on a new vertex.
+struct render_widths {
+  double edge, front, circle, sweep, dual;
+  double site_radius;
+  double tick_length, tick_width;
+  double ring_radius, ring_width;
+  double vertex_radius;
+};
+
 // The parts of a picture, back to front. A caller that composes pictures
 // from layers it keeps draws some of them at a time.
 enum render_part : unsigned {
@@ -89,6 +100,10 @@ struct render_options {
   const render_segment *dual = nullptr;
   size_t dual_count = 0;
   render_colors colors = render_default_colors;
+  // When not null, these widths in place of the renderer's own (which grow
+  // with thick, line_weight and site_weight): the viewer's Export gives the
+  // window's pixel widths, so that the file shows what the window does.
+  const render_widths *widths = nullptr;
   // The parts drawn (render_part bits); the flags above still decide
   // whether an element shows at all.
   unsigned parts = RENDER_ALL_PARTS;

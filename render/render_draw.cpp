@@ -36,8 +36,7 @@ struct frame {
   double scale;         // output units per world unit
   double ox, oy;        // the world point at the picture's top left
   double width, height; // the picture in output units
-  double weight;        // how much stronger than the base widths lines are
-  double site_weight;   // the same for the site discs
+  render_widths w;      // the widths and marks in output units
   double X(double v) const { return (v - ox) * scale; }
   double Y(double v) const { return (v - oy) * scale; }
   double L(double v) const { return v * scale; }
@@ -112,7 +111,7 @@ void disc(cairo_t *cr, double cx, double cy, double r) {
 }
 
 void draw_circles(cairo_t *cr, const frame &f) {
-  cairo_set_line_width(cr, circle_width * f.weight);
+  cairo_set_line_width(cr, f.w.circle);
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
       circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
@@ -124,7 +123,7 @@ void draw_edge(cairo_t *cr, const frame &f, const edge *e) {
 }
 
 void draw_edges(cairo_t *cr, const frame &f, const render_options &o) {
-  cairo_set_line_width(cr, edge_width * f.weight);
+  cairo_set_line_width(cr, f.w.edge);
   if (o.edge_subset != nullptr) {
     for (size_t i = 0; i < o.edge_subset_count; i++)
       draw_edge(cr, f, o.edge_subset[i]);
@@ -135,7 +134,7 @@ void draw_edges(cairo_t *cr, const frame &f, const render_options &o) {
 }
 
 void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
-  cairo_set_line_width(cr, dual_width * f.weight);
+  cairo_set_line_width(cr, f.w.dual);
   for (size_t i = 0; i < o.dual_count; i++)
     segment(cr, f, o.dual[i].x0, o.dual[i].y0, o.dual[i].x1, o.dual[i].y1);
 }
@@ -144,7 +143,7 @@ void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
 // equivalent cubic; a site on the sweep line is a horizontal ray, drawn as
 // the viewer draws it, from the middle of its ends to the site.
 void draw_front(cairo_t *cr, const frame &f, double sweep) {
-  cairo_set_line_width(cr, front_width * f.weight);
+  cairo_set_line_width(cr, f.w.front);
   for (const node *arc = alg_get_pfront(); arc; arc = arc->next) {
     if (geom_close(arc->x, sweep)) {
       segment(cr, f, geom_midpoint(arc->lox, arc->hix), arc->y, arc->x, arc->y);
@@ -185,7 +184,7 @@ const node *first_pending() {
 }
 
 void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
-  cairo_set_line_width(cr, tick_width * f.weight);
+  cairo_set_line_width(cr, f.w.tick_width);
   for (const node *n = first_pending(); n; n = n->next) {
     if (n->type != SITE && n->type != CIRCLE)
       continue;
@@ -194,7 +193,7 @@ void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
       continue;
     set_color(cr, n->type == SITE ? c.point : c.circle);
     cairo_move_to(cr, x, f.height);
-    cairo_line_to(cr, x, f.height - tick_length * f.weight);
+    cairo_line_to(cr, x, f.height - f.w.tick_length);
     cairo_stroke(cr);
   }
 }
@@ -206,18 +205,18 @@ void draw_highlight(cairo_t *cr, const frame &f) {
   const node *event = alg_last_applied();
   if (event == nullptr)
     return;
-  cairo_set_line_width(cr, ring_width * f.weight);
+  cairo_set_line_width(cr, f.w.ring_width);
   const alg_event_effect effect = alg_effect_of(event);
   if (effect.effect == EFFECT_VANISH) {
     const double cx = f.X(effect.vertex_x), cy = f.Y(effect.vertex_y);
-    const double r = vertex_radius * f.weight;
+    const double r = f.w.vertex_radius;
     circle(cr, f, cx, cy, f.L(event->radius));
     if (cx >= -r && cx <= f.width + r && cy >= -r && cy <= f.height + r)
       disc(cr, cx, cy, r);
     return;
   }
   cairo_new_sub_path(cr);
-  cairo_arc(cr, f.X(event->x), f.Y(event->y), ring_radius * f.weight, 0.0, 2.0 * M_PI);
+  cairo_arc(cr, f.X(event->x), f.Y(event->y), f.w.ring_radius, 0.0, 2.0 * M_PI);
   cairo_stroke(cr);
 }
 
@@ -226,7 +225,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
   // Beyond the visible world the viewer shows no sweep line either.
   if (!(x >= 0.0 && x <= f.width))
     return;
-  cairo_set_line_width(cr, sweep_width * f.weight);
+  cairo_set_line_width(cr, f.w.sweep);
   cairo_move_to(cr, x, 0.0);
   cairo_line_to(cr, x, f.height);
   cairo_stroke(cr);
@@ -235,7 +234,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
 void draw_sites(cairo_t *cr, const frame &f) {
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)
-      disc(cr, f.X(n->x), f.Y(n->y), site_radius * f.site_weight);
+      disc(cr, f.X(n->x), f.Y(n->y), f.w.site_radius);
 }
 
 } // namespace
@@ -253,8 +252,15 @@ void render_draw(cairo_t *cr, const render_options &o) {
   f.ox = o.origin_x;
   f.oy = o.origin_y;
   const double thick = o.thick ? thick_weight : 1.0;
-  f.weight = thick * (o.line_weight > 0.0 ? o.line_weight : 1.0);
-  f.site_weight = thick * (o.site_weight > 0.0 ? o.site_weight : 1.0);
+  const double weight = thick * (o.line_weight > 0.0 ? o.line_weight : 1.0);
+  const double site_weight = thick * (o.site_weight > 0.0 ? o.site_weight : 1.0);
+  if (o.widths != nullptr)
+    f.w = *o.widths;
+  else
+    f.w = {edge_width * weight,  front_width * weight,  circle_width * weight,
+           sweep_width * weight, dual_width * weight,   site_radius * site_weight,
+           tick_length * weight, tick_width * weight,   ring_radius * weight,
+           ring_width * weight,  vertex_radius * weight};
   const render_colors &c = o.colors;
 
   cairo_save(cr);
@@ -307,6 +313,6 @@ void render_draw(cairo_t *cr, const render_options &o) {
     draw_sites(cr, f);
   }
   if (o.labels && (p & RENDER_LABELS))
-    render_site_labels(cr, o, f.scale, site_radius * f.site_weight);
+    render_site_labels(cr, o, f.scale, f.w.site_radius);
   cairo_restore(cr);
 }

@@ -757,6 +757,19 @@ void frame(layers &l, const render_options &o, bool scratch) {
     drop_masks_from(l, 1, dirty);
     edges_since(l.masks.back(), since);
   }
+  // Many finished edges over the newest mask: a new one with them, made
+  // before the frame so that a jump draws each of them once.
+  if (!scratch) {
+    const std::vector<const edge *> open = open_edges();
+    std::vector<const edge *> finished;
+    for (const edge *e : since)
+      if (!std::binary_search(open.begin(), open.end(), e))
+        finished.push_back(e);
+    if (finished.size() >= mask_after_edges) {
+      add_mask(l, o, finished, o.delaunay ? duals_of(finished) : std::vector<render_segment>(), t);
+      edges_since(l.masks.back(), since);
+    }
+  }
   const std::vector<render_segment> since_dual =
       o.delaunay ? duals_of(since) : std::vector<render_segment>();
   frame_elements elements = elements_of(o, t, since, w, h);
@@ -767,15 +780,6 @@ void frame(layers &l, const render_options &o, bool scratch) {
     send(l.image, rects);
   }
   l.last = std::move(elements);
-  if (scratch)
-    return;
-  const std::vector<const edge *> open = open_edges();
-  std::vector<const edge *> finished;
-  for (const edge *e : since)
-    if (!std::binary_search(open.begin(), open.end(), e))
-      finished.push_back(e);
-  if (finished.size() >= mask_after_edges)
-    add_mask(l, o, finished, o.delaunay ? duals_of(finished) : std::vector<render_segment>(), t);
 }
 
 layers *kept_layers = nullptr;

@@ -375,4 +375,61 @@ TEST_F(Presentation, ExportMatchesTheWindow) {
   EXPECT_LT(differ, file.w * file.h / 200) << "pixels that differ much";
 }
 
+// Export in the specified mode draws with the window's pixel widths, not
+// the renderer's own: the sites and the sweep line cover as many pixels in
+// the file as in the window, with thin lines and with Thick Lines.
+TEST_F(Presentation, SpecifiedModeExportHasTheWindowsWidths) {
+  start(550, 400, {});
+  load("scene.txt", "0.20 0.20\n0.30 0.50\n0.50 0.30\n0.60 0.60\n");
+  for (int i = 0; i < 3; i++)
+    keys("Right");
+  // No circles: the window draws them over the sites, the renderer under.
+  keys("c");
+  const rgb sweep{255, 165, 0};
+  struct Case {
+    const char *what, *key, *file;
+    int sweep_pixels; // the sweep line's pixels in the window at least
+  };
+  for (Case c : {Case{"thin lines", nullptr, "thin.png", 300},
+                 Case{"Thick Lines", "t", "thick.png", 1000}}) {
+    SCOPED_TRACE(c.what);
+    if (c.key != nullptr)
+      keys(c.key);
+    image window = wait_for(
+        simple,
+        [&](const image &i) { return count_near(i, sweep, 60, 0, 0, i.w, i.h) >= c.sweep_pixels; },
+        "the sweep line");
+    dialog("ctrl+e", c.file);
+    ASSERT_TRUE(wait_until([&] { return access((dir + "/" + c.file).c_str(), R_OK) == 0; }));
+    window = grab(simple);
+    const image file = read_picture(dir + "/" + c.file);
+    ASSERT_EQ(file.w, window.w);
+    ASSERT_EQ(file.h, window.h);
+    const double sites_window = count_near(window, blue, 120, 0, 0, window.w, window.h);
+    ASSERT_GT(sites_window, 0.0);
+    EXPECT_NEAR(count_near(file, blue, 120, 0, 0, file.w, file.h) / sites_window, 1.0, 0.18)
+        << "the sites' pixels";
+    // The sweep line's ink across a strip round it: an anti-aliased line
+    // shares its pixels with its neighbours, so its pixels are not counted
+    // but summed by how far they are from white.
+    int column = 0, most = 0;
+    for (int x = 0; x < window.w; x++) {
+      const int n = count_near(window, sweep, 60, x, 0, x + 1, window.h);
+      if (n > most) {
+        most = n;
+        column = x;
+      }
+    }
+    auto ink = [&](const image &i) {
+      double sum = 0.0;
+      for (int y = 10; y < i.h - 10; y++)
+        for (int x = std::max(0, column - 6); x < std::min(i.w, column + 7); x++)
+          if (i.at(x, y).r > 200)
+            sum += (255.0 - i.at(x, y).b) / 255.0;
+      return sum;
+    };
+    EXPECT_NEAR(ink(file) / ink(window), 1.0, 0.18) << "the sweep line's ink";
+  }
+}
+
 } // namespace
