@@ -46,9 +46,10 @@ namespace {
 // server and the renderer's clip, at the cost of a few pixels more.
 constexpr int tile = 32;
 // A new kept mask once a frame draws this many finished edges of its own;
-// at most this many masks, the older ones thinned out to every other.
+// at most this many masks (2 MB each at 1920x1080), the older ones thinned
+// out.
 constexpr size_t mask_after_edges = 512;
-constexpr size_t most_masks = 12;
+constexpr size_t most_masks = 16;
 
 bool finite(double v) {
   return std::isfinite(v);
@@ -550,11 +551,13 @@ void add_mask(layers &l, const render_options &o, const std::vector<const edge *
   }
   l.masks.push_back(std::move(m));
   if (l.masks.size() > most_masks) {
-    // Every other one after the first goes; the newest stays. What a
+    // Every other one of the older half goes, so that the masks stay dense
+    // just behind the sweep, where a step back looks for one. What a
     // dropped one added is in the next one kept.
     std::vector<kept_mask> kept;
+    const size_t half = l.masks.size() / 2;
     for (size_t i = 0; i < l.masks.size(); i++)
-      if (i == 0 || i % 2 == 0 || i + 1 == l.masks.size()) {
+      if (i == 0 || i >= half || i % 2 == 0) {
         kept.push_back(std::move(l.masks[i]));
       } else {
         l.masks[i + 1].absorbed.add(l.masks[i].absorbed);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -430,6 +431,59 @@ TEST_F(Presentation, SpecifiedModeExportHasTheWindowsWidths) {
     };
     EXPECT_NEAR(ink(file) / ink(window), 1.0, 0.18) << "the sweep line's ink";
   }
+}
+
+// A large font from the resources cuts no button label, and the status
+// line grows to the drawing area's width and breaks its text to the font's
+// letters instead of cutting it at its edge; in presentation mode at the
+// same width the caption in the picture stays inside it too.
+TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
+  const std::string font = "12x24";
+  start(800, 400, {"-xrm", "*font: " + font, "-xrm", "*status.font: " + font});
+  int sx, sy, sw, sh;
+  geometry(simple, sx, sy, sw, sh);
+  Window status = 0;
+  int lowest = -1;
+  std::vector<std::pair<int, int>> buttons; // x and width of those above the drawing area
+  for (Window c : children(children(top).at(0))) {
+    int x, y, w, h;
+    geometry(c, x, y, w, h);
+    if (y < sy)
+      buttons.push_back({x, w});
+    else if (c != simple && c != scrollbar && y > lowest) {
+      lowest = y;
+      status = c;
+    }
+  }
+  // Each button as wide as its label in the font, 12 pixels a letter.
+  std::sort(buttons.begin(), buttons.end());
+  const char *labels[] = {"File", "View", "Info", "Reset", "Previous", "Next", "Play"};
+  ASSERT_EQ(buttons.size(), 7u);
+  for (size_t i = 0; i < buttons.size(); i++)
+    EXPECT_GE(buttons[i].second, 12 * (int)std::strlen(labels[i]) + 4) << labels[i] << " is cut";
+  ASSERT_NE(status, 0u);
+  int x, y, w, h;
+  geometry(status, x, y, w, h);
+  EXPECT_GE(w, sw) << "the status line is narrower than the drawing area";
+
+  // A circle event's narration, longer than a line at this width.
+  load("three.txt", "0.25 0.5\n0.5 0.25\n0.5 0.75\n");
+  for (int i = 0; i < 4; i++)
+    keys("Right");
+  auto dark_at_right = [](const image &i, int from_y) {
+    return count_near(i, black, 80, i.w - 3, from_y, i.w, i.h);
+  };
+  image line = wait_for(
+      status, [&](const image &i) { return shows_text(i, font, "circle event of"); },
+      "the circle event's narration");
+  EXPECT_EQ(dark_at_right(line, 0), 0) << "the status text runs into the edge";
+
+  keys("F11");
+  const transform t(800, 400);
+  image picture = wait_for(
+      simple, [&](const image &i) { return disc_at(i, t.X(0.25), t.Y(0.5)); }, "presentation mode");
+  // The caption's band along the bottom edge.
+  EXPECT_EQ(dark_at_right(picture, picture.h - 80), 0) << "the caption runs into the edge";
 }
 
 } // namespace
