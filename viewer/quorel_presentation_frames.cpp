@@ -81,14 +81,28 @@ struct tiles {
     for (int r = r0; r <= r1; r++)
       std::fill(on.begin() + (size_t)r * cols + c0, on.begin() + (size_t)r * cols + c1 + 1, 1);
   }
-  // A segment, `m` wide on each side, in pieces no longer than a tile.
-  void segment(double x0, double y0, double x1, double y1, double m) {
+  // Whether any of the rectangle's tiles is marked.
+  bool marked(double x0, double y0, double x1, double y1) const {
+    if (!(x1 >= 0.0 && y1 >= 0.0 && x0 < (double)w && y0 < (double)h))
+      return false;
+    const int c0 = std::max(0, (int)(x0 / tile)), r0 = std::max(0, (int)(y0 / tile));
+    const int c1 = std::min(cols - 1, (int)(x1 / tile)), r1 = std::min(rows - 1, (int)(y1 / tile));
+    for (int r = r0; r <= r1; r++)
+      for (int c = c0; c <= c1; c++)
+        if (on[(size_t)r * cols + c])
+          return true;
+    return false;
+  }
+  // Each box round a piece, no longer than a tile, of a segment `m` wide on
+  // each side, until `visit` returns true; true then.
+  template <typename F>
+  bool pieces(double x0, double y0, double x1, double y1, double m, F visit) const {
     if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1))
-      return;
+      return false;
     double t0, t1;
     const geom_box box = {-m, (double)w + m, -m, (double)h + m};
     if (!geom_clip_segment(box, x0, y0, x1, y1, t0, t1))
-      return;
+      return false;
     const double dx = x1 - x0, dy = y1 - y0;
     const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
     const int n = std::max(1, (int)std::ceil(std::hypot(bx - ax, by - ay) / tile));
@@ -96,8 +110,24 @@ struct tiles {
       const double u = (double)i / n, v = (double)(i + 1) / n;
       const double px = ax + u * (bx - ax), py = ay + u * (by - ay);
       const double qx = ax + v * (bx - ax), qy = ay + v * (by - ay);
-      rect(std::min(px, qx) - m, std::min(py, qy) - m, std::max(px, qx) + m, std::max(py, qy) + m);
+      if (visit(std::min(px, qx) - m, std::min(py, qy) - m, std::max(px, qx) + m,
+                std::max(py, qy) + m))
+        return true;
     }
+    return false;
+  }
+  // A segment, `m` wide on each side.
+  void segment(double x0, double y0, double x1, double y1, double m) {
+    pieces(x0, y0, x1, y1, m, [&](double a, double b, double c, double d) {
+      rect(a, b, c, d);
+      return false;
+    });
+  }
+  // Whether a segment `m` wide on each side touches a marked tile: one that
+  // does not leaves every pixel of the marked tiles as it is.
+  bool touches(double x0, double y0, double x1, double y1, double m) const {
+    return pieces(x0, y0, x1, y1, m,
+                  [&](double a, double b, double c, double d) { return marked(a, b, c, d); });
   }
   // A circle's outline, in pieces along it.
   void circle(double cx, double cy, double r, double m) {
@@ -677,10 +707,22 @@ void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements 
   }
 }
 
-// Paints the tiles from the layers, in the renderer's order.
+// Paints the tiles from the layers, in the renderer's order. The lines
+// drawn over the kept masks are only those that reach the tiles.
 void compose(layers &l, const render_options &o, const kept_mask &base,
-             const std::vector<const edge *> &since, const std::vector<render_segment> &since_dual,
+             const std::vector<const edge *> &all_since,
+             const std::vector<render_segment> &all_since_dual, const tiles &dirty,
              const std::vector<XRectangle> &rects) {
+  const transform t(o);
+  const double m = t.margin();
+  std::vector<const edge *> since;
+  for (const edge *e : all_since)
+    if (dirty.touches(t.X(e->x1), t.Y(e->y1), t.X(e->x0), t.Y(e->y0), m))
+      since.push_back(e);
+  std::vector<render_segment> since_dual;
+  for (const render_segment &d : all_since_dual)
+    if (dirty.touches(t.X(d.x0), t.Y(d.y0), t.X(d.x1), t.Y(d.y1), m))
+      since_dual.push_back(d);
   if (o.edges) {
     copy_surface(l.edges, base.edges, &rects);
     add_to_mask(l.edges, o, RENDER_EDGES, since, {});
@@ -770,6 +812,8 @@ void frame(layers &l, const render_options &o, bool scratch) {
         finished.push_back(e);
     if (finished.size() >= mask_after_edges) {
       add_mask(l, o, finished, o.delaunay ? duals_of(finished) : std::vector<render_segment>(), t);
+      // Edges the last frame did not draw may be among them.
+      dirty.add(l.masks.back().absorbed);
       edges_since(l.masks.back(), since);
     }
   }
@@ -779,7 +823,7 @@ void frame(layers &l, const render_options &o, bool scratch) {
   mark_changes(dirty, l.last, elements, t, w, h);
   const std::vector<XRectangle> rects = dirty.rectangles();
   if (!rects.empty()) {
-    compose(l, o, l.masks.back(), since, since_dual, rects);
+    compose(l, o, l.masks.back(), since, since_dual, dirty, rects);
     send(l.image, rects);
   }
   l.last = std::move(elements);
