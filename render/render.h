@@ -31,6 +31,38 @@ struct render_segment {
   double x0, y0, x1, y1;
 };
 
+struct edge;
+
+// Line widths and marks in output units: the width of each kind of line,
+// the site discs' radius, the queue's ticks, the ring round the site of the
+// event just applied and the dot on a new vertex.
+struct render_widths {
+  double edge, front, circle, sweep, dual;
+  double site_radius;
+  double tick_length, tick_width;
+  double ring_radius, ring_width;
+  double vertex_radius;
+};
+
+// The parts of a picture, back to front. A caller that composes pictures
+// from layers it keeps draws some of them at a time.
+enum render_part : unsigned {
+  RENDER_BACKGROUND = 1u << 0,
+  RENDER_PREVIEW = 1u << 12, // the next step's circle events, under the circles
+  RENDER_CIRCLES = 1u << 1,
+  RENDER_EDGES = 1u << 2,
+  RENDER_DUAL = 1u << 3,
+  RENDER_FRONT = 1u << 4,
+  RENDER_SWEEP = 1u << 5,
+  RENDER_QUEUE = 1u << 6,
+  RENDER_HIGHLIGHT = 1u << 7,
+  RENDER_LEGEND = 1u << 8,
+  RENDER_CAPTION = 1u << 9,
+  RENDER_SITES = 1u << 10,
+  RENDER_LABELS = 1u << 11,
+  RENDER_ALL_PARTS = (1u << 13) - 1,
+};
+
 // What to draw and how large. World coordinates as in the viewer: x to the
 // right, y downwards, the window's visible world starting at (0, 0).
 struct render_options {
@@ -86,6 +118,16 @@ struct render_options {
   const render_segment *dual = nullptr;
   size_t dual_count = 0;
   render_colors colors = render_default_colors;
+  // When not null, these widths in place of the renderer's own (which grow
+  // with thick, line_weight and site_weight): the viewer's Export gives the
+  // window's pixel widths, so that the file shows what the window does.
+  const render_widths *widths = nullptr;
+  // The parts drawn (render_part bits); the flags above still decide
+  // whether an element shows at all.
+  unsigned parts = RENDER_ALL_PARTS;
+  // When not null, these edges are drawn in place of the engine's list.
+  const edge *const *edge_subset = nullptr;
+  size_t edge_subset_count = 0;
 };
 
 enum render_kind { RENDER_UNKNOWN, RENDER_SVG, RENDER_PDF, RENDER_PNG };
@@ -104,6 +146,10 @@ void render_page_extent(const render_options &options, double &width, double &he
 // picture whose square is `side` output units across: lines about 3 units
 // and sites about 10 across at 1080.
 void render_presentation_style(render_options &options, double side);
+
+// The height of the status caption's band along the picture's bottom edge
+// (0 without a caption), in output units.
+double render_caption_height(const render_options &options);
 
 // Draws the engine's current state on `cr`, whose user space is the
 // picture's output units with the origin at the top left.

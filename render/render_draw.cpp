@@ -40,8 +40,7 @@ struct frame {
   double scale;         // output units per world unit
   double ox, oy;        // the world point at the picture's top left
   double width, height; // the picture in output units
-  double weight;        // how much stronger than the base widths lines are
-  double site_weight;   // the same for the site discs
+  render_widths w;      // the widths and marks in output units
   double X(double v) const { return (v - ox) * scale; }
   double Y(double v) const { return (v - oy) * scale; }
   double L(double v) const { return v * scale; }
@@ -116,21 +115,30 @@ void disc(cairo_t *cr, double cx, double cy, double r) {
 }
 
 void draw_circles(cairo_t *cr, const frame &f) {
-  cairo_set_line_width(cr, circle_width * f.weight);
+  cairo_set_line_width(cr, f.w.circle);
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
       circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
 }
 
-void draw_edges(cairo_t *cr, const frame &f) {
-  cairo_set_line_width(cr, edge_width * f.weight);
+void draw_edge(cairo_t *cr, const frame &f, const edge *e) {
+  if (!edge_is_point(e))
+    segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+}
+
+void draw_edges(cairo_t *cr, const frame &f, const render_options &o) {
+  cairo_set_line_width(cr, f.w.edge);
+  if (o.edge_subset != nullptr) {
+    for (size_t i = 0; i < o.edge_subset_count; i++)
+      draw_edge(cr, f, o.edge_subset[i]);
+    return;
+  }
   for (const edge *e = alg_get_edges(); e; e = e->next)
-    if (!edge_is_point(e))
-      segment(cr, f, e->x1, e->y1, e->x0, e->y0);
+    draw_edge(cr, f, e);
 }
 
 void draw_dual(cairo_t *cr, const frame &f, const render_options &o) {
-  cairo_set_line_width(cr, dual_width * f.weight);
+  cairo_set_line_width(cr, f.w.dual);
   for (size_t i = 0; i < o.dual_count; i++)
     segment(cr, f, o.dual[i].x0, o.dual[i].y0, o.dual[i].x1, o.dual[i].y1);
 }
@@ -171,7 +179,7 @@ void front_arc(cairo_t *cr, const frame &f, const node *arc, double sweep) {
 }
 
 void draw_front(cairo_t *cr, const frame &f, double sweep) {
-  cairo_set_line_width(cr, front_width * f.weight);
+  cairo_set_line_width(cr, f.w.front);
   for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
     front_arc(cr, f, arc, sweep);
 }
@@ -180,9 +188,9 @@ void draw_front(cairo_t *cr, const frame &f, double sweep) {
 // and the arc it removes as bands, drawn first.
 void draw_preview(cairo_t *cr, const frame &f, double sweep) {
   for (const node *c : next_step_circles()) {
-    cairo_set_line_width(cr, preview_circle_width * f.weight);
+    cairo_set_line_width(cr, f.w.circle * (preview_circle_width / circle_width));
     circle(cr, f, f.X(c->x - c->radius), f.Y(c->y), f.L(c->radius));
-    cairo_set_line_width(cr, preview_arc_width * f.weight);
+    cairo_set_line_width(cr, f.w.front * (preview_arc_width / front_width));
     front_arc(cr, f, c->link, sweep);
   }
 }
@@ -194,7 +202,7 @@ const node *first_pending() {
 }
 
 void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
-  cairo_set_line_width(cr, tick_width * f.weight);
+  cairo_set_line_width(cr, f.w.tick_width);
   for (const node *n = first_pending(); n; n = n->next) {
     if (n->type != SITE && n->type != CIRCLE)
       continue;
@@ -203,7 +211,7 @@ void draw_queue(cairo_t *cr, const frame &f, const render_colors &c) {
       continue;
     set_color(cr, n->type == SITE ? c.point : c.circle);
     cairo_move_to(cr, x, f.height);
-    cairo_line_to(cr, x, f.height - tick_length * f.weight);
+    cairo_line_to(cr, x, f.height - f.w.tick_length);
     cairo_stroke(cr);
   }
 }
@@ -215,18 +223,18 @@ void draw_highlight(cairo_t *cr, const frame &f) {
   const node *event = alg_last_applied();
   if (event == nullptr)
     return;
-  cairo_set_line_width(cr, ring_width * f.weight);
+  cairo_set_line_width(cr, f.w.ring_width);
   const alg_event_effect effect = alg_effect_of(event);
   if (effect.effect == EFFECT_VANISH) {
     const double cx = f.X(effect.vertex_x), cy = f.Y(effect.vertex_y);
-    const double r = vertex_radius * f.weight;
+    const double r = f.w.vertex_radius;
     circle(cr, f, cx, cy, f.L(event->radius));
     if (cx >= -r && cx <= f.width + r && cy >= -r && cy <= f.height + r)
       disc(cr, cx, cy, r);
     return;
   }
   cairo_new_sub_path(cr);
-  cairo_arc(cr, f.X(event->x), f.Y(event->y), ring_radius * f.weight, 0.0, 2.0 * M_PI);
+  cairo_arc(cr, f.X(event->x), f.Y(event->y), f.w.ring_radius, 0.0, 2.0 * M_PI);
   cairo_stroke(cr);
 }
 
@@ -235,7 +243,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
   // Beyond the visible world the viewer shows no sweep line either.
   if (!(x >= 0.0 && x <= f.width))
     return;
-  cairo_set_line_width(cr, sweep_width * f.weight);
+  cairo_set_line_width(cr, f.w.sweep);
   cairo_move_to(cr, x, 0.0);
   cairo_line_to(cr, x, f.height);
   cairo_stroke(cr);
@@ -244,7 +252,7 @@ void draw_sweep(cairo_t *cr, const frame &f, double sweep) {
 void draw_sites(cairo_t *cr, const frame &f) {
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == SITE)
-      disc(cr, f.X(n->x), f.Y(n->y), site_radius * f.site_weight);
+      disc(cr, f.X(n->x), f.Y(n->y), f.w.site_radius);
 }
 
 } // namespace
@@ -262,56 +270,71 @@ void render_draw(cairo_t *cr, const render_options &o) {
   f.ox = o.origin_x;
   f.oy = o.origin_y;
   const double thick = o.thick ? thick_weight : 1.0;
-  f.weight = thick * (o.line_weight > 0.0 ? o.line_weight : 1.0);
-  f.site_weight = thick * (o.site_weight > 0.0 ? o.site_weight : 1.0);
+  const double weight = thick * (o.line_weight > 0.0 ? o.line_weight : 1.0);
+  const double site_weight = thick * (o.site_weight > 0.0 ? o.site_weight : 1.0);
+  if (o.widths != nullptr)
+    f.w = *o.widths;
+  else
+    f.w = {edge_width * weight,  front_width * weight,  circle_width * weight,
+           sweep_width * weight, dual_width * weight,   site_radius * site_weight,
+           tick_length * weight, tick_width * weight,   ring_radius * weight,
+           ring_width * weight,  vertex_radius * weight};
   const render_colors &c = o.colors;
 
   cairo_save(cr);
   cairo_rectangle(cr, 0.0, 0.0, f.width, f.height);
   cairo_clip(cr);
-  set_color(cr, c.background);
-  cairo_paint(cr);
+  const unsigned p = o.parts;
+  if (p & RENDER_BACKGROUND) {
+    set_color(cr, c.background);
+    cairo_paint(cr);
+  }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 
   // Back to front: what a student looks for last (sites, the event) on top.
-  if (o.preview) {
+  if (o.preview && (p & RENDER_PREVIEW)) {
     set_color(cr, c.next);
     draw_preview(cr, f, alg_get_sweep());
   }
-  if (o.circles) {
+  if (o.circles && (p & RENDER_CIRCLES)) {
     set_color(cr, c.circle);
     draw_circles(cr, f);
   }
-  if (o.edges) {
+  if (o.edges && (p & RENDER_EDGES)) {
     set_color(cr, c.edge);
-    draw_edges(cr, f);
+    draw_edges(cr, f, o);
   }
-  if (o.delaunay && o.dual != nullptr) {
+  if (o.delaunay && o.dual != nullptr && (p & RENDER_DUAL)) {
     set_color(cr, c.delaunay);
     draw_dual(cr, f, o);
   }
-  if (o.front) {
+  if (o.front && (p & RENDER_FRONT)) {
     set_color(cr, c.pfront);
     draw_front(cr, f, alg_get_sweep());
   }
-  set_color(cr, c.sweep);
-  draw_sweep(cr, f, o.sweep);
+  if (p & RENDER_SWEEP) {
+    set_color(cr, c.sweep);
+    draw_sweep(cr, f, o.sweep);
+  }
   // The ticks over the sweep line, which would hide the one of an event
   // close to it.
-  if (o.queue)
+  if (o.queue && (p & RENDER_QUEUE))
     draw_queue(cr, f, c);
-  if (o.highlight) {
+  if (o.highlight && (p & RENDER_HIGHLIGHT)) {
     set_color(cr, c.event);
     draw_highlight(cr, f);
   }
   // The legend under the sites: a site in its corner stays in sight.
-  if (o.legend)
+  if (o.legend && (p & RENDER_LEGEND))
     render_legend(cr, o, f.width, f.height);
-  render_caption(cr, o, f.width, f.height);
-  set_color(cr, c.point);
-  draw_sites(cr, f);
-  if (o.labels)
-    render_site_labels(cr, o, f.scale, site_radius * f.site_weight);
+  if (p & RENDER_CAPTION)
+    render_caption(cr, o, f.width, f.height);
+  if (p & RENDER_SITES) {
+    set_color(cr, c.point);
+    draw_sites(cr, f);
+  }
+  if (o.labels && (p & RENDER_LABELS))
+    render_site_labels(cr, o, f.scale, f.w.site_radius);
   cairo_restore(cr);
 }

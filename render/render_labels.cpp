@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "alg.h"
-#include "event_queue.h"
 #include "site_labels.h"
 
 namespace {
@@ -113,7 +112,9 @@ int render_legend_rows(const render_options &o, legend_row rows[legend_most_rows
   rows[n++] = {"sweep line", c.sweep, LEGEND_LINE};
   if (o.highlight)
     rows[n++] = {"last event", c.event, LEGEND_RING};
-  if (o.preview && !next_step_circles().empty())
+  // Always listed with the preview on, as the other rows are with their
+  // switches, so that the legend stays put from step to step.
+  if (o.preview)
     rows[n++] = {"next event", c.next, LEGEND_RING};
   if (o.delaunay && o.dual != nullptr)
     rows[n++] = {"Delaunay", c.delaunay, LEGEND_LINE};
@@ -191,20 +192,26 @@ void render_legend(cairo_t *cr, const render_options &o, double width, double he
   cairo_restore(cr);
 }
 
-void render_caption(cairo_t *cr, const render_options &o, double width, double height) {
-  if (o.status_caption == nullptr || *o.status_caption == '\0')
-    return;
-  const double size = std::max(12.0, 0.75 * render_text_size(o, std::min(width, height)));
-  render_font(cr, size, false);
-  const double pad = size * 0.4, room = width - 2.0 * pad;
+namespace {
+
+// The caption's letters and its lines, each broken at the last blank that
+// keeps it within the width; a word longer than the width stands alone.
+struct caption_layout {
+  double size = 0.0, pad = 0.0, row = 0.0, band = 0.0;
+  std::vector<std::string> lines;
+};
+
+caption_layout lay_out_caption(cairo_t *cr, const render_options &o, double width, double height) {
+  caption_layout c;
+  c.size = std::max(12.0, 0.75 * render_text_size(o, std::min(width, height)));
+  render_font(cr, c.size, false);
+  c.pad = c.size * 0.4;
+  const double room = width - 2.0 * c.pad;
   auto fits = [&](const std::string &text) {
     cairo_text_extents_t ext;
     cairo_text_extents(cr, text.c_str(), &ext);
     return ext.x_advance <= room;
   };
-  // Each line broken at the last blank that keeps it within the width; a
-  // word longer than the width stands alone.
-  std::vector<std::string> lines;
   const std::string all = o.status_caption;
   size_t start = 0;
   while (start <= all.size()) {
@@ -218,7 +225,7 @@ void render_caption(cairo_t *cr, const render_options &o, double width, double h
       std::string word =
           rest.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
       if (!line.empty() && !fits(line + word)) {
-        lines.push_back(line);
+        c.lines.push_back(line);
         line.clear();
         while (!word.empty() && word[0] == ' ')
           word.erase(0, 1);
@@ -226,18 +233,41 @@ void render_caption(cairo_t *cr, const render_options &o, double width, double h
       line += word;
       at = blank == std::string::npos ? rest.size() : blank;
     }
-    lines.push_back(line);
+    c.lines.push_back(line);
     start = end + 1;
   }
-  const double row = size * 1.25, band = row * (double)lines.size() + pad;
-  cairo_rectangle(cr, 0.0, height - band, width, band);
+  c.row = c.size * 1.25;
+  c.band = c.row * (double)c.lines.size() + c.pad;
+  return c;
+}
+
+} // namespace
+
+void render_caption(cairo_t *cr, const render_options &o, double width, double height) {
+  if (o.status_caption == nullptr || *o.status_caption == '\0')
+    return;
+  const caption_layout c = lay_out_caption(cr, o, width, height);
+  cairo_rectangle(cr, 0.0, height - c.band, width, c.band);
   cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  for (size_t i = 0; i < lines.size(); i++) {
-    cairo_move_to(cr, pad, height - band + row * ((double)i + 1.0) - size * 0.25);
-    cairo_show_text(cr, lines[i].c_str());
+  for (size_t i = 0; i < c.lines.size(); i++) {
+    cairo_move_to(cr, c.pad, height - c.band + c.row * ((double)i + 1.0) - c.size * 0.25);
+    cairo_show_text(cr, c.lines[i].c_str());
   }
+}
+
+double render_caption_height(const render_options &o) {
+  if (o.status_caption == nullptr || *o.status_caption == '\0')
+    return 0.0;
+  double width, height;
+  render_extent(o, width, height);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  const double band = lay_out_caption(cr, o, width, height).band;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return band;
 }
 
 void render_presentation_style(render_options &o, double side) {

@@ -131,7 +131,17 @@ void DoRand(Widget, XtPointer, XtPointer) {
   int count = random_min + rand() % (random_max - random_min + 1);
   int added = 0;
   history_begin();
-  if (width > (unsigned)random_margin) {
+  // The pixels drawn from: the window but its right margin; in
+  // presentation mode only the square's, since a site left of the square,
+  // above or below it would be refused.
+  int left = 0, right = (int)width - random_margin, top = 0, bottom = (int)height;
+  if (presentation) {
+    left = origin_x;
+    right = std::min(right, origin_x + (int)bigdim);
+    top = origin_y;
+    bottom = std::min(bottom, origin_y + (int)bigdim);
+  }
+  if (right > left && bottom > top) {
     int refusals = 0, allowed = count * random_tries_per_site;
     std::vector<double> xy;
     // In batches no larger than the sites still wanted and the refusals
@@ -140,8 +150,8 @@ void DoRand(Widget, XtPointer, XtPointer) {
       int batch = std::min(count - added, allowed - refusals);
       xy.clear();
       for (int i = 0; i < batch; i++) {
-        int px = rand() % (int)(width - random_margin);
-        int py = rand() % (int)height;
+        int px = left + rand() % (right - left);
+        int py = top + rand() % (bottom - top);
         xy.push_back((double)(px - origin_x) / (double)bigdim);
         xy.push_back((double)(py - origin_y) / (double)bigdim);
       }

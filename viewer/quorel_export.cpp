@@ -40,6 +40,16 @@ render_colors window_colors() {
   return c;
 }
 
+// The window's own lines and marks in pixels (quorel_draw.cpp): lines one
+// pixel wide, or three with Thick Lines; sites 7 pixels across (11); ticks
+// 9 pixels long; the event's ring 8 pixels wider than a site.
+render_widths window_widths(bool thick) {
+  const double line = thick ? 3.0 : 1.0, site = thick ? 11.0 : 7.0;
+  return {line, line,      line, line, line, site / 2.0, 9.0, line, (site + 8.0) / 2.0,
+          line, site / 2.0};
+}
+const render_widths thin_widths = window_widths(false), thick_widths = window_widths(true);
+
 } // namespace
 
 render_options window_view_options() {
@@ -57,10 +67,12 @@ render_options window_view_options() {
   // The window always shows the event just applied.
   o.highlight = true;
   o.preview = true;
-  if (presentation)
+  if (presentation) {
     presentation_options(o);
-  else
+  } else {
     o.colors = window_colors();
+    o.widths = thick_lines ? &thick_widths : &thin_widths;
+  }
   return o;
 }
 

@@ -44,8 +44,10 @@ double since_put_back = INFINITY; // the lowest sweep since then
 bool pictures_valid = false;
 unsigned int pictures_width = 0, pictures_height = 0, pictures_bigdim = 0;
 int pictures_thick = -1, pictures_edges = -1;
-// The lowest position the engine's sweep was set to since the last frame.
+// The lowest position the engine's sweep was set to since the last frame,
+// and since the last presentation frame.
 double engine_lowest = INFINITY;
+double presentation_lowest = INFINITY;
 // A new picture once a frame draws this many edges of its own; at most
 // this many pictures (each a window-sized pixmap in the server), the older
 // ones thinned out to every other.
@@ -241,6 +243,7 @@ bool frames_from_scratch = false;
 void sites_changed() {
   pictures_valid = false;
   idle_forget();
+  presentation_sites_changed();
 }
 
 void pictures_keep_for(long serial) {
@@ -260,14 +263,22 @@ void pictures_keep_for(long serial) {
   }
 }
 
+double engine_lowest_since_presentation_frame() {
+  const double lowest = std::min(presentation_lowest, alg_get_sweep());
+  presentation_lowest = INFINITY;
+  return lowest;
+}
+
 void set_engine_sweep(double position) {
   idle_stop();
   engine_lowest = std::min(engine_lowest, position);
+  presentation_lowest = std::min(presentation_lowest, position);
   alg_set_sweep(position);
   // A state put back holds the records of the history it was copied in:
   // of the pictures, only one made of that very state knows its edges.
   if (long from = alg_get_kept().started_from) {
     engine_lowest = -INFINITY;
+    presentation_lowest = -INFINITY;
     put_back = from;
     since_put_back = position;
   } else {

@@ -101,50 +101,29 @@ std::string utf8_of_latin1(const std::string &latin1) {
   return out;
 }
 
-// The frame is drawn in this program's memory and sent to the off-screen
-// picture as one image: drawn by cairo on the X server instead, every
-// smooth line became trapezoids the server rasterised, several times
-// slower. Screens whose pixels are not 24-bit RGB in 32 bits take the
-// server's way.
-cairo_surface_t *frame_image = nullptr;
-XImage *frame_ximage = nullptr;
-
 bool plain_rgb_visual(Visual *v) {
   return depth == 24 && v->red_mask == 0xff0000 && v->green_mask == 0xff00 && v->blue_mask == 0xff;
 }
 
+// Frames are composed in this program's memory from kept layers
+// (quorel_presentation_frames.cpp): drawn by cairo on the X server instead,
+// every smooth line became trapezoids the server rasterised, several times
+// slower. Screens whose pixels are not 24-bit RGB in 32 bits take the
+// server's way, a whole frame at a time.
 void draw_frame(const render_options &o) {
   const int screen = DefaultScreen(display);
   Visual *visual = DefaultVisual(display, screen);
-  if (!plain_rgb_visual(visual)) {
-    cairo_surface_t *surface =
-        cairo_xlib_surface_create(display, pixmap, visual, (int)width, (int)height);
-    cairo_t *cr = cairo_create(surface);
-    render_draw(cr, o);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+  if (plain_rgb_visual(visual)) {
+    presentation_frame(o);
     return;
   }
-  if (frame_image == nullptr || cairo_image_surface_get_width(frame_image) != (int)width ||
-      cairo_image_surface_get_height(frame_image) != (int)height) {
-    if (frame_ximage != nullptr) {
-      frame_ximage->data = nullptr; // cairo's memory, freed with its surface
-      XDestroyImage(frame_ximage);
-      frame_ximage = nullptr;
-    }
-    if (frame_image != nullptr)
-      cairo_surface_destroy(frame_image);
-    frame_image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)width, (int)height);
-    frame_ximage = XCreateImage(display, visual, depth, ZPixmap, 0,
-                                reinterpret_cast<char *>(cairo_image_surface_get_data(frame_image)),
-                                width, height, 32, cairo_image_surface_get_stride(frame_image));
-  }
-  cairo_t *cr = cairo_create(frame_image);
+  cairo_surface_t *surface =
+      cairo_xlib_surface_create(display, pixmap, visual, (int)width, (int)height);
+  cairo_t *cr = cairo_create(surface);
   render_draw(cr, o);
   cairo_destroy(cr);
-  cairo_surface_flush(frame_image);
-  XPutImage(display, pixmap, gcfore, frame_ximage, 0, 0, 0, 0, width, height);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
 }
 
 } // namespace
@@ -162,7 +141,8 @@ void presentation_start(XtAppContext app) {
 
 // The buttons' fixed widths come from the resources; with a larger font
 // the labels would be cut ("Fil", "Vie"). A button narrower than its label
-// asks for grows to it, and the form lays out the row again.
+// asks for grows to it, and the form lays out the row again. The status
+// line grows to the drawing area's width.
 void fit_buttons_to_labels() {
   for (Widget w :
        {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
@@ -176,6 +156,17 @@ void fit_buttons_to_labels() {
     // The form grants a child a new size only when the child is resizable.
     if ((preferred.request_mode & CWWidth) && preferred.width > now)
       XtVaSetValues(w, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+  }
+  // The status line as wide as the drawing area above it (its resources
+  // give the default window's width); the form keeps it so when the window
+  // is resized.
+  if (status_widget != nullptr && simple_widget != nullptr) {
+    Dimension area = 0, border = 0, now = 0;
+    XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, nullptr);
+    XtVaGetValues(status_widget, XtNwidth, &now, nullptr);
+    const Dimension wide = (Dimension)(area + 2 * border);
+    if (wide > now)
+      XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
   }
 }
 
@@ -195,8 +186,10 @@ void presentation_options(render_options &o) {
 
 void presentation_refresh() {
   render_options o = window_view_options();
-  const std::vector<render_segment> dual =
-      o.delaunay ? dual_of_edges() : std::vector<render_segment>();
+  // The kept layers find the dual's segments themselves, a few a frame.
+  std::vector<render_segment> dual;
+  if (o.delaunay && !plain_rgb_visual(DefaultVisual(display, DefaultScreen(display))))
+    dual = dual_of_edges();
   o.dual = dual.data();
   o.dual_count = dual.size();
   draw_frame(o);

@@ -263,6 +263,17 @@ struct render_options;
 void presentation_start(XtAppContext app);
 void presentation_refresh();
 void presentation_options(render_options &o);
+// Presentation frames from layers kept between frames
+// (quorel_presentation_frames.cpp): draws the frame of these options into
+// `pixmap`, repainting only where it differs from the previous one.
+// frames_from_scratch makes it draw one from nothing, keeping its layers.
+void presentation_frame(const render_options &o);
+// Every change of the site set makes the kept layers again (sites_changed
+// calls it).
+void presentation_sites_changed();
+// The lowest position the engine's sweep was set to since the last call;
+// -INFINITY when a move put a kept state of the engine back.
+double engine_lowest_since_presentation_frame();
 // Widens every button whose label its font makes wider than the button;
 // start-up calls it once the window is realised.
 void fit_buttons_to_labels();

@@ -366,17 +366,21 @@ void status_refresh(const alg_counts *counts) {
     state_counts = *counts;
   if (status_widget == nullptr)
     return;
-  // The line holds as many characters of the 6x13 font as the widget is wide.
+  // The line holds as many characters of its font as the widget is wide
+  // (6 pixels each in the 6x13 font; a larger font given by the resources
+  // holds fewer, and the text is broken to them, never cut).
   Dimension wide = 0;
-  XtVaGetValues(status_widget, XtNwidth, &wide, nullptr);
-  size_t columns = wide > 24 ? (size_t)(wide - 12) / 6 : 80;
+  XFontStruct *font = nullptr;
+  XtVaGetValues(status_widget, XtNwidth, &wide, XtNfont, &font, nullptr);
+  const int letter = font != nullptr && font->max_bounds.width > 0 ? font->max_bounds.width : 6;
+  size_t columns = wide > 2 * letter + 12 ? (size_t)(wide - 12) / (size_t)letter : 80;
   if (story_valid && story_at != alg_get_last_event())
     story_valid = false;
   // The narration has two lines; the state the third.
   std::string event = story_valid && !story.empty() ? story_line(story, 2 * columns - 8)
                                                     : status_event_line(2 * columns - 8);
   event = two_lines(event, columns);
-  std::string text = (message.empty() ? event : message) + "\n" +
+  std::string text = (message.empty() ? event : two_lines(message, columns)) + "\n" +
                      status_state_line((double)sweep, state_counts) + status_dot +
                      play_speed_text();
   event_log_refresh();

@@ -17,7 +17,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "private_xvfb.h"
 #include "queries.h"
 #include "quorel_state.h"
+#include "site_labels.h"
 #include "status_text.h"
 
 namespace {
@@ -62,6 +67,11 @@ void load_random_sites(int count) {
     xy.push_back(y(random));
   }
   alg_add_sites(xy.data(), count, nullptr, nullptr);
+  // New labels, as a Load gives them: presentation frames and their
+  // narration name the sites, and labels of the old set would name freed
+  // records.
+  labels_reset();
+  labels_tidy();
   sites_changed();
   sweep = 0.0f;
   update();
@@ -83,6 +93,37 @@ double frame_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
 }
+
+// CPU time of this process and of the X server, so that frame costs can be
+// told apart from waiting for a shared machine's cores.
+double process_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
+double server_cpu_ms() {
+  std::ifstream in("/proc/" + std::to_string(server) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis; utime and stime
+  // are the 12th and 13th of them, in clock ticks.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0.0;
+  for (int i = 1; i <= 13 && fields >> field; i++)
+    if (i >= 12)
+      ticks += std::stod(field);
+  return ticks * 1e3 / (double)sysconf(_SC_CLK_TCK);
+}
+
+// Counts the CPU both sides spend from its making to per_frame.
+struct cpu_meter {
+  double client = process_cpu_ms(), server_side = server_cpu_ms();
+  void per_frame(benchmark::State &state, size_t frames) {
+    state.counters["client_cpu_ms"] = (process_cpu_ms() - client) / (double)frames;
+    state.counters["server_cpu_ms"] = (server_cpu_ms() - server_side) / (double)frames;
+  }
+};
 
 void report(benchmark::State &state, std::vector<double> &frames) {
   std::sort(frames.begin(), frames.end());
@@ -367,12 +408,14 @@ void presentation_steps(benchmark::State &state, int count) {
   sweep = 0.5f * wfac;
   update();
   std::vector<double> frames;
+  cpu_meter cpu;
   for (auto _ : state)
     for (int direction : {1, -1})
       for (int i = 0; i < 100; i++) {
         sweep = (float)((double)sweep + (double)direction / (double)bigdim);
         frames.push_back(frame_ms());
       }
+  cpu.per_frame(state, frames.size());
   report(state, frames);
 }
 
@@ -380,11 +423,13 @@ void presentation_jump(benchmark::State &state, int count) {
   load_random_sites(count);
   presentation_frames on;
   std::vector<double> frames;
+  cpu_meter cpu;
   for (auto _ : state)
     for (float to : {wfac, 0.0f}) {
       sweep = to;
       frames.push_back(frame_ms());
     }
+  cpu.per_frame(state, frames.size());
   report(state, frames);
 }
 
@@ -393,6 +438,7 @@ void presentation_play(benchmark::State &state, int count) {
   presentation_frames on;
   std::vector<double> frames;
   const double step = 1.0 / (8.0 * 60.0);
+  cpu_meter cpu;
   for (auto _ : state) {
     sweep = 0.25f;
     update();
@@ -407,6 +453,8 @@ void presentation_play(benchmark::State &state, int count) {
               .count());
     }
   }
+  // The sweep back to where each iteration starts is counted too.
+  cpu.per_frame(state, frames.size());
   report(state, frames);
   state.counters["budget_ms"] = 1000.0 / 60.0;
 }

@@ -1,7 +1,9 @@
 // Frames the viewer draws from the pictures it keeps between frames equal
 // frames drawn from the sites alone, pixel for pixel: the sweep stepping
 // forwards and back, jumping, arriving at events from behind, with every
-// view flag that changes the pictures, and after the site set changes.
+// view flag that changes the pictures, and after the site set changes. The
+// same for presentation mode's frames, which repaint only the tiles that
+// changed from layers they keep.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
@@ -19,6 +21,7 @@
 #include "alg.h"
 #include "private_xvfb.h"
 #include "quorel_state.h"
+#include "site_labels.h"
 
 namespace {
 
@@ -45,7 +48,21 @@ protected:
   void TearDown() override {
     frames_from_scratch = false;
     set_view(1, 1, 0, 0);
+    draw_queue = 0;
     alg_keep_states(kept_state_budget());
+    if (presentation)
+      set_presentation(0, start_width, start_height);
+  }
+
+  static unsigned start_width, start_height;
+  // The mode and the drawing area's size, with an off-screen picture of
+  // that size, as a resize of the window makes them.
+  static void set_presentation(int on, unsigned w, unsigned h) {
+    presentation = on;
+    set_size(w, h);
+    XFreePixmap(display, pixmap);
+    pixmap = XCreatePixmap(display, window, width, height, depth);
+    sites_changed();
   }
 
   static void set_view(int edges, int circles, int thick, int delaunay) {
@@ -67,6 +84,10 @@ protected:
         y(0.0, (double)height / (double)bigdim);
     for (int i = 0; i < count; i++)
       alg_add_site(x(random), y(random));
+    // Labels for the new sites: presentation frames name them, and the
+    // narration in their caption too.
+    labels_reset();
+    labels_tidy();
     sites_changed();
     sweep = 0.0f;
     update();
@@ -88,10 +109,23 @@ protected:
     refresh();
     frames_from_scratch = false;
     std::vector<char> fresh = pixels();
+    size_t differ = 0, first = kept.size();
+    int most = 0;
+    for (size_t i = 0; i < kept.size() && i < fresh.size(); i++)
+      if (kept[i] != fresh[i]) {
+        differ++;
+        first = std::min(first, i);
+        most = std::max(most, std::abs((int)(unsigned char)kept[i] - (int)(unsigned char)fresh[i]));
+      }
+    const size_t row = (size_t)width * 4;
     ASSERT_TRUE(kept == fresh) << how << ": the frame at sweep " << to
-                               << " differs from one drawn from scratch";
+                               << " differs from one drawn from scratch in " << differ
+                               << " bytes, the first at (" << first % row / 4 << ", " << first / row
+                               << ") by up to " << most;
   }
 };
+
+unsigned ViewerKeptPictures::start_width = 0, ViewerKeptPictures::start_height = 0;
 
 TEST_F(ViewerKeptPictures, FramesEqualFramesDrawnFromScratch) {
   load_sites(6000, 20261216);
@@ -139,6 +173,46 @@ TEST_F(ViewerKeptPictures, ANewSiteSetLeavesNothingOfTheOld) {
     load_sites(count, seed);
     for (float s = 0.0f; s <= wfac; s += 0.05f)
       expect_same_frame_at(s, "the new set");
+  }
+}
+
+// Presentation frames repaint the tiles where the state changed, from a
+// kept mask of the finished edges and kept layers of the sites, labels and
+// legend: any tile missed, or a layer out of date, shows against a frame
+// drawn from nothing. Few sites keep the labels; many make kept masks.
+TEST_F(ViewerKeptPictures, PresentationFramesEqualFramesDrawnFromScratch) {
+  start_width = width;
+  start_height = height;
+  set_presentation(1, 900, 600);
+  struct Case {
+    const char *what;
+    int sites;
+    int edges, circles, thick, delaunay, queue;
+  };
+  for (Case c : {Case{"labelled sites", 150, 1, 1, 0, 0, 0},
+                 Case{"many sites, the default view", 3000, 1, 1, 0, 0, 0},
+                 Case{"thick lines and the queue", 1500, 1, 1, 1, 0, 1},
+                 Case{"Delaunay, no edges or circles", 1500, 0, 0, 0, 1, 0}}) {
+    SCOPED_TRACE(c.what);
+    set_view(c.edges, c.circles, c.thick, c.delaunay);
+    draw_queue = c.queue;
+    load_sites(c.sites, 20261217);
+    const float pixel = 1.0f / (float)bigdim;
+    for (float s = 0.0f; s <= wfac; s += 19 * pixel)
+      expect_same_frame_at(s, "stepping forwards");
+    for (float s = wfac; s >= 0.0f; s -= 23 * pixel)
+      expect_same_frame_at(s, "stepping back");
+    for (float s : {wfac, 0.2f * wfac, 0.9f * wfac, 0.5f * wfac, 0.0f, 0.7f * wfac}) {
+      expect_same_frame_at(s, "a jump");
+      expect_same_frame_at(s + pixel, "a step after a jump");
+      set_engine_sweep(std::nextafter((double)s, -INFINITY));
+      expect_same_frame_at(s, "arriving from behind");
+    }
+    // A site added mid-sweep.
+    alg_add_site(0.95 * wfac, 0.5);
+    labels_tidy();
+    sites_changed();
+    expect_same_frame_at(0.7f * wfac + 2 * pixel, "a site added");
   }
 }
 

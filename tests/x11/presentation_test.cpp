@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -188,6 +189,25 @@ TEST_P(PresentationSizes, CornerSitesLandOnTheTransformAndAClickWhereThePointerI
   EXPECT_TRUE(found) << "no site under the pointer's pixel";
 }
 
+// Random Points draws its sites from the square, whatever the window's
+// shape: none beside it, none refused for lying outside it.
+TEST_P(PresentationSizes, RandomPointsFallInTheSquare) {
+  const area_size s = GetParam();
+  start(s.w, s.h);
+  keys("ctrl+p");
+  const transform t(s.w, s.h);
+  wait_for(
+      simple, [&](const image &i) { return count_near(i, site_blue, 40, 0, 0, i.w, i.h) > 0; },
+      "random sites");
+  const std::vector<std::pair<double, double>> sites = saved_sites();
+  EXPECT_GE(sites.size(), 9u);
+  EXPECT_LE(sites.size(), 15u);
+  for (auto [x, y] : sites) {
+    EXPECT_TRUE(x >= 0.0 && x < 1.0 && y >= 0.0 && y < 1.0) << x << " " << y;
+    EXPECT_LT(t.X(x), s.w - 10.0) << "in the right margin";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, PresentationSizes,
                          testing::Values(area_size{1920, 1080}, area_size{1024, 768},
                                          area_size{600, 900}),
@@ -354,6 +374,116 @@ TEST_F(Presentation, ExportMatchesTheWindow) {
     for (int x = 0; x < file.w; x++)
       differ += !near(file.at(x, y), window.at(x, y), 64);
   EXPECT_LT(differ, file.w * file.h / 200) << "pixels that differ much";
+}
+
+// Export in the specified mode draws with the window's pixel widths, not
+// the renderer's own: the sites and the sweep line cover as many pixels in
+// the file as in the window, with thin lines and with Thick Lines.
+TEST_F(Presentation, SpecifiedModeExportHasTheWindowsWidths) {
+  start(550, 400, {});
+  load("scene.txt", "0.20 0.20\n0.30 0.50\n0.50 0.30\n0.60 0.60\n");
+  for (int i = 0; i < 3; i++)
+    keys("Right");
+  // No circles: the window draws them over the sites, the renderer under.
+  keys("c");
+  const rgb sweep{255, 165, 0};
+  struct Case {
+    const char *what, *key, *file;
+    int sweep_pixels; // the sweep line's pixels in the window at least
+  };
+  for (Case c : {Case{"thin lines", nullptr, "thin.png", 300},
+                 Case{"Thick Lines", "t", "thick.png", 1000}}) {
+    SCOPED_TRACE(c.what);
+    if (c.key != nullptr)
+      keys(c.key);
+    image window = wait_for(
+        simple,
+        [&](const image &i) { return count_near(i, sweep, 60, 0, 0, i.w, i.h) >= c.sweep_pixels; },
+        "the sweep line");
+    dialog("ctrl+e", c.file);
+    ASSERT_TRUE(wait_until([&] { return access((dir + "/" + c.file).c_str(), R_OK) == 0; }));
+    window = grab(simple);
+    const image file = read_picture(dir + "/" + c.file);
+    ASSERT_EQ(file.w, window.w);
+    ASSERT_EQ(file.h, window.h);
+    const double sites_window = count_near(window, blue, 120, 0, 0, window.w, window.h);
+    ASSERT_GT(sites_window, 0.0);
+    EXPECT_NEAR(count_near(file, blue, 120, 0, 0, file.w, file.h) / sites_window, 1.0, 0.18)
+        << "the sites' pixels";
+    // The sweep line's ink across a strip round it: an anti-aliased line
+    // shares its pixels with its neighbours, so its pixels are not counted
+    // but summed by how far they are from white.
+    int column = 0, most = 0;
+    for (int x = 0; x < window.w; x++) {
+      const int n = count_near(window, sweep, 60, x, 0, x + 1, window.h);
+      if (n > most) {
+        most = n;
+        column = x;
+      }
+    }
+    auto ink = [&](const image &i) {
+      double sum = 0.0;
+      for (int y = 10; y < i.h - 10; y++)
+        for (int x = std::max(0, column - 6); x < std::min(i.w, column + 7); x++)
+          if (i.at(x, y).r > 200)
+            sum += (255.0 - i.at(x, y).b) / 255.0;
+      return sum;
+    };
+    EXPECT_NEAR(ink(file) / ink(window), 1.0, 0.18) << "the sweep line's ink";
+  }
+}
+
+// A large font from the resources cuts no button label, and the status
+// line grows to the drawing area's width and breaks its text to the font's
+// letters instead of cutting it at its edge; in presentation mode at the
+// same width the caption in the picture stays inside it too.
+TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
+  const std::string font = "12x24";
+  start(800, 400, {"-xrm", "*font: " + font, "-xrm", "*status.font: " + font});
+  int sx, sy, sw, sh;
+  geometry(simple, sx, sy, sw, sh);
+  Window status = 0;
+  int lowest = -1;
+  std::vector<std::pair<int, int>> buttons; // x and width of those above the drawing area
+  for (Window c : children(children(top).at(0))) {
+    int x, y, w, h;
+    geometry(c, x, y, w, h);
+    if (y < sy)
+      buttons.push_back({x, w});
+    else if (c != simple && c != scrollbar && y > lowest) {
+      lowest = y;
+      status = c;
+    }
+  }
+  // Each button as wide as its label in the font, 12 pixels a letter.
+  std::sort(buttons.begin(), buttons.end());
+  const char *labels[] = {"File", "View", "Info", "Reset", "Previous", "Next", "Play"};
+  ASSERT_EQ(buttons.size(), 7u);
+  for (size_t i = 0; i < buttons.size(); i++)
+    EXPECT_GE(buttons[i].second, 12 * (int)std::strlen(labels[i]) + 4) << labels[i] << " is cut";
+  ASSERT_NE(status, 0u);
+  int x, y, w, h;
+  geometry(status, x, y, w, h);
+  EXPECT_GE(w, sw) << "the status line is narrower than the drawing area";
+
+  // A circle event's narration, longer than a line at this width.
+  load("three.txt", "0.25 0.5\n0.5 0.25\n0.5 0.75\n");
+  for (int i = 0; i < 4; i++)
+    keys("Right");
+  auto dark_at_right = [](const image &i, int from_y) {
+    return count_near(i, black, 80, i.w - 3, from_y, i.w, i.h);
+  };
+  image line = wait_for(
+      status, [&](const image &i) { return shows_text(i, font, "circle event of"); },
+      "the circle event's narration");
+  EXPECT_EQ(dark_at_right(line, 0), 0) << "the status text runs into the edge";
+
+  keys("F11");
+  const transform t(800, 400);
+  image picture = wait_for(
+      simple, [&](const image &i) { return disc_at(i, t.X(0.25), t.Y(0.5)); }, "presentation mode");
+  // The caption's band along the bottom edge.
+  EXPECT_EQ(dark_at_right(picture, picture.h - 80), 0) << "the caption runs into the edge";
 }
 
 } // namespace
