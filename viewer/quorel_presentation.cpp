@@ -144,6 +144,18 @@ void presentation_start(XtAppContext app) {
 // asks for grows to it, and the form lays out the row again. The status
 // line grows to the drawing area's width.
 void fit_buttons_to_labels() {
+  // First the status line, as wide as the drawing area above it (its resources
+  // give the default window's width); the form keeps it so when the window
+  // is resized. (After a row of buttons too wide for the window the form
+  // would refuse it.)
+  if (status_widget != nullptr && simple_widget != nullptr) {
+    Dimension area = 0, border = 0, now = 0;
+    XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, nullptr);
+    XtVaGetValues(status_widget, XtNwidth, &now, nullptr);
+    const Dimension wide = (Dimension)(area + 2 * border);
+    if (wide > now)
+      XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
+  }
   for (Widget w :
        {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
         prevButton_widget, nextButton_widget, playButton_widget, examplesButton_widget}) {
@@ -156,17 +168,6 @@ void fit_buttons_to_labels() {
     // The form grants a child a new size only when the child is resizable.
     if ((preferred.request_mode & CWWidth) && preferred.width > now)
       XtVaSetValues(w, XtNresizable, True, XtNwidth, preferred.width, nullptr);
-  }
-  // The status line as wide as the drawing area above it (its resources
-  // give the default window's width); the form keeps it so when the window
-  // is resized.
-  if (status_widget != nullptr && simple_widget != nullptr) {
-    Dimension area = 0, border = 0, now = 0;
-    XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, nullptr);
-    XtVaGetValues(status_widget, XtNwidth, &now, nullptr);
-    const Dimension wide = (Dimension)(area + 2 * border);
-    if (wide > now)
-      XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
   }
 }
 
