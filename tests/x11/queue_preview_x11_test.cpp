@@ -51,7 +51,7 @@ protected:
     sh("rm -rf " + dir);
   }
 
-  // The form's children: seven buttons in a row (the third is Info), the
+  // The form's children: eight buttons in a row (the third is Info), the
   // drawing area (the largest), the scrollbar and the status line.
   void start() {
     proc = spawn({QUOREL_PATH}, dir);
@@ -71,7 +71,7 @@ protected:
         simple = w;
       }
     }
-    ASSERT_EQ(buttons.size(), 7u);
+    ASSERT_EQ(buttons.size(), 8u);
     std::sort(buttons.begin(), buttons.end());
     info_button = buttons[2].second;
   }
