@@ -92,16 +92,7 @@ TEST_F(Narration, AStepOfThreeEventsIsCountedAndTheEventLogListsThem) {
   ASSERT_NE(shell, 0u);
   std::vector<Window> form = children(shell);
   ASSERT_EQ(form.size(), 1u);
-  Window text = 0;
-  int tallest = 0;
-  for (Window w : children(form[0])) {
-    int x, y, wd, ht;
-    geometry(w, x, y, wd, ht);
-    if (ht > tallest) {
-      tallest = ht;
-      text = w;
-    }
-  }
+  Window text = tallest(children(form[0]));
   ASSERT_NE(text, 0u);
   wait_for(
       text,

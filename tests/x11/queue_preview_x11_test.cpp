@@ -69,17 +69,7 @@ protected:
     if (shell == 0)
       return 0;
     std::vector<Window> form = children(shell);
-    Window text = 0;
-    int tallest = 0;
-    for (Window c : form.empty() ? form : children(form[0])) {
-      int cx, cy, wd, ht;
-      geometry(c, cx, cy, wd, ht);
-      if (ht > tallest) {
-        tallest = ht;
-        text = c;
-      }
-    }
-    return text;
+    return tallest(form.empty() ? form : children(form[0]));
   }
   void lists(Window text, const std::vector<std::string> &lines, const char *what) {
     wait_for(

@@ -956,17 +956,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
   auto panel_text = [&](const char *shell_name) {
     Window shell = find_toplevel(shell_name, 10s);
     EXPECT_NE(shell, 0u) << shell_name;
-    Window text = 0;
-    int tallest = 0;
-    for (Window w : children(children(shell).at(0))) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (ht > tallest) {
-        tallest = ht;
-        text = w;
-      }
-    }
-    return text;
+    return tallest(children(children(shell).at(0)));
   };
   choose(info_button, 2, 5);
   Window pcode = panel_text("pcode_shell");

@@ -208,6 +208,20 @@ std::vector<Window> children(Window w) {
   return out;
 }
 
+Window tallest(const std::vector<Window> &windows) {
+  Window found = 0;
+  int most = 0;
+  for (Window w : windows) {
+    int x, y, wd, ht;
+    geometry(w, x, y, wd, ht);
+    if (ht > most) {
+      most = ht;
+      found = w;
+    }
+  }
+  return found;
+}
+
 bool viewable(Window w) {
   XWindowAttributes a;
   return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;

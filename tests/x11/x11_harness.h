@@ -79,6 +79,8 @@ void pointer_position(int &x, int &y);
 // Window position on the screen.
 void root_position(Window w, int &x, int &y);
 std::vector<Window> children(Window w);
+// The tallest of some windows (of a panel's form, its text), or 0.
+Window tallest(const std::vector<Window> &windows);
 
 image grab(Window w);
 // A picture file (PNG and whatever else ImageMagick reads; of a PDF the
@@ -111,8 +113,10 @@ bool has_wm_delete(Window w);
 // children of the main window's form found by their shapes.
 class ViewerFixture : public testing::Test {
 protected:
-  // program: the viewer to start; stem: part of the temporary directory's
-  // name, which tells whose leftovers a directory is.
+  // program: the viewer to start, which the test binary's build knows (the
+  // harness also serves a binary that starts an installed viewer); stem:
+  // part of the temporary directory's name, which tells whose leftovers a
+  // directory is.
   ViewerFixture(std::string program, const std::string &stem);
   void SetUp() override;
   void TearDown() override;
