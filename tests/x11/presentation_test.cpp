@@ -420,7 +420,11 @@ TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
     EXPECT_GE(buttons[i].second, 12 * (int)std::strlen(labels[i]) + 4) << labels[i] << " is cut";
   ASSERT_NE(status, 0u);
   int x, y, w, h;
-  geometry(status, x, y, w, h);
+  // The viewer widens the status line a moment after the window appears.
+  wait_until([&] {
+    geometry(status, x, y, w, h);
+    return w >= sw;
+  });
   EXPECT_GE(w, sw) << "the status line is narrower than the drawing area";
 
   // A circle event's narration, longer than a line at this width.
