@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,12 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override { start_server(); }
-  void TearDown() override { stop_server(); }
-};
-testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+testing::Environment *const server = register_server();
 
 const char status_font[] = "6x13";
 // The Event Log's font.
@@ -32,93 +26,31 @@ const char panel_font[] = "6x13";
 // The toolkit's default font, which the dialog's label has.
 const char default_font[] = "-*-*-*-R-*-*-*-120-*-*-*-*-ISO8859-*";
 
-class Narration : public testing::Test {
+class Narration : public ViewerFixture {
 protected:
-  std::string dir;
-  process proc;
-  Window top = 0, simple = 0, status = 0, view_button = 0, info_button = 0, previous_button = 0,
-         examples_button = 0;
+  Narration() : ViewerFixture(QUOREL_PATH, "narration") {}
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorel_narration_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    proc.kill_now();
-    sh("rm -rf " + dir);
-  }
+  Window view_button = 0, info_button = 0, previous_button = 0, examples_button = 0;
 
-  // The form's children: eight buttons in a row (the second is View, the
-  // third Info, the fifth Previous, the last Examples), the drawing area
-  // (the largest), the scrollbar and the status line (the lowest).
+  // Of the form's eight buttons in a row the second is View, the third
+  // Info, the fifth Previous, the last Examples.
   void start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), QUOREL_PATH);
-    proc = spawn(args, dir);
-    top = find_toplevel("quorel", 20s);
-    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
-    std::vector<Window> form = children(top);
-    ASSERT_EQ(form.size(), 1u);
-    std::vector<std::pair<int, Window>> buttons;
-    int best_area = 0, lowest = -1;
-    for (Window w : children(form[0])) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (ht == 20 && wd > 100)
-        continue;
-      if (wd > 100) {
-        if (wd * ht > best_area) {
-          best_area = wd * ht;
-          simple = w;
-        }
-        if (y > lowest) {
-          lowest = y;
-          status = w;
-        }
-      } else {
-        buttons.push_back({x, w});
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ViewerFixture::start(args));
     ASSERT_EQ(buttons.size(), 8u);
-    std::sort(buttons.begin(), buttons.end());
-    view_button = buttons[1].second;
-    info_button = buttons[2].second;
-    previous_button = buttons[4].second;
-    examples_button = buttons[7].second;
+    view_button = buttons[1];
+    info_button = buttons[2];
+    previous_button = buttons[4];
+    examples_button = buttons[7];
   }
 
-  void pointer_to(Window w, int x, int y) {
-    int rx, ry, px, py;
-    root_position(w, rx, ry);
-    pointer_position(px, py);
-    if (px == rx + x && py == ry + y)
-      return;
-    ASSERT_EQ(
-        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
-  }
   void keys(const std::string &what) {
     pointer_to(simple, 275, 200);
     ASSERT_EQ(sh("xdotool key --delay 5 " + what), 0);
   }
-  void choose(Window button, int row, int rows) {
-    pointer_to(button, 10, 8);
-    ASSERT_EQ(sh("xdotool mousedown 1"), 0);
-    Window menu = wait_menu(10s);
-    ASSERT_NE(menu, 0u) << "menu did not pop up";
-    int x, y, w, h;
-    geometry(menu, x, y, w, h);
-    pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
-    ASSERT_EQ(sh("xdotool mouseup 1"), 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, 10s));
-  }
   void load(const std::string &name, const std::string &text) {
     std::ofstream(dir + "/" + name) << text;
     keys("ctrl+l");
-    Window input = find_toplevel("input", 10s);
-    ASSERT_NE(input, 0u) << "dialog did not pop up";
-    ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
-    ASSERT_EQ(sh("xdotool key Return"), 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
+    type_in_dialog(name);
   }
   void says(const std::string &text, const char *what) {
     wait_for(
@@ -160,16 +92,7 @@ TEST_F(Narration, AStepOfThreeEventsIsCountedAndTheEventLogListsThem) {
   ASSERT_NE(shell, 0u);
   std::vector<Window> form = children(shell);
   ASSERT_EQ(form.size(), 1u);
-  Window text = 0;
-  int tallest = 0;
-  for (Window w : children(form[0])) {
-    int x, y, wd, ht;
-    geometry(w, x, y, wd, ht);
-    if (ht > tallest) {
-      tallest = ht;
-      text = w;
-    }
-  }
+  Window text = tallest(children(form[0]));
   ASSERT_NE(text, 0u);
   wait_for(
       text,

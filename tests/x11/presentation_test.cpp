@@ -23,12 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override { start_server("2100x1400x24"); }
-  void TearDown() override { stop_server(); }
-};
-testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+testing::Environment *const server = register_server("2100x1400x24");
 
 // The projector palette under the fallback resources.
 constexpr rgb site_blue{0, 0, 255}, front_red{205, 0, 0}, sweep_orange{205, 102, 0};
@@ -61,59 +56,22 @@ bool disc_at(const image &img, double x, double y) {
   return count_near(img, site_blue, 40, (int)x - 1, (int)y - 1, (int)x + 2, (int)y + 2) >= 4;
 }
 
-class Presentation : public testing::Test {
+class Presentation : public ViewerFixture {
 protected:
-  std::string dir;
-  process proc;
-  Window top = 0, simple = 0, scrollbar = 0;
+  Presentation() : ViewerFixture(QUOREL_PATH, "presentation") {}
+
   int area_w = 0, area_h = 0;
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorel_presentation_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    proc.kill_now();
-    sh("rm -rf " + dir);
-  }
-
   void start(int w, int h, std::vector<std::string> args = {"-presentation"}) {
-    args.insert(args.begin(), QUOREL_PATH);
     args.push_back("-xrm");
     args.push_back("*simple.width: " + std::to_string(w));
     args.push_back("-xrm");
     args.push_back("*simple.height: " + std::to_string(h));
-    proc = spawn(args, dir);
-    top = find_toplevel("quorel", 20s);
-    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
-    std::vector<Window> form = children(top);
-    ASSERT_EQ(form.size(), 1u);
-    int best = 0;
-    for (Window c : children(form[0])) {
-      int x, y, cw, ch;
-      geometry(c, x, y, cw, ch);
-      if (cw * ch > best) {
-        best = cw * ch;
-        simple = c;
-      }
-      if (ch == 20 && cw > 100)
-        scrollbar = c;
-    }
+    ASSERT_NO_FATAL_FAILURE(ViewerFixture::start(args));
     int x, y;
     geometry(simple, x, y, area_w, area_h);
     ASSERT_EQ(area_w, w);
     ASSERT_EQ(area_h, h);
-  }
-
-  void pointer_to(Window w, int x, int y) {
-    int rx, ry, px, py;
-    root_position(w, rx, ry);
-    pointer_position(px, py);
-    if (px == rx + x && py == ry + y)
-      return;
-    ASSERT_EQ(
-        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
   }
 
   void keys(const std::string &what) {
@@ -124,11 +82,7 @@ protected:
   // The file-name dialog of Ctrl-l, Ctrl-s or Ctrl-e, answered.
   void dialog(const std::string &key, const std::string &name) {
     keys(key);
-    Window input = find_toplevel("input", 10s);
-    ASSERT_NE(input, 0u) << "dialog did not pop up";
-    ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
-    ASSERT_EQ(sh("xdotool key Return"), 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
+    type_in_dialog(name);
   }
 
   void load(const std::string &name, const std::string &text) {
@@ -466,7 +420,11 @@ TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
     EXPECT_GE(buttons[i].second, 12 * (int)std::strlen(labels[i]) + 4) << labels[i] << " is cut";
   ASSERT_NE(status, 0u);
   int x, y, w, h;
-  geometry(status, x, y, w, h);
+  // The viewer widens the status line a moment after the window appears.
+  wait_until([&] {
+    geometry(status, x, y, w, h);
+    return w >= sw;
+  });
   EXPECT_GE(w, sw) << "the status line is narrower than the drawing area";
 
   // A circle event's narration, longer than a line at this width.

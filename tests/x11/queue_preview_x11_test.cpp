@@ -18,12 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override { start_server(); }
-  void TearDown() override { stop_server(); }
-};
-testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+testing::Environment *const server = register_server();
 
 // The colours under the fallback resources: nextColor Chartreuse4 and
 // delaunayColor DarkCyan.
@@ -35,51 +30,17 @@ constexpr double unit = 550.0;
 // has centre (0.41, 0.49) and radius 0.310, so it happens at x = 0.720.
 const char *three = "0.1 0.5\n0.3 0.2\n0.4 0.8\n";
 
-class QueueAndPreview : public testing::Test {
+class QueueAndPreview : public ViewerFixture {
 protected:
-  std::string dir;
-  process proc;
-  Window top = 0, simple = 0, info_button = 0;
+  QueueAndPreview() : ViewerFixture(QUOREL_PATH, "queue") {}
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorel_queue_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    proc.kill_now();
-    sh("rm -rf " + dir);
-  }
+  Window info_button = 0;
 
-  // The form's children: eight buttons in a row (the third is Info), the
-  // drawing area (the largest), the scrollbar and the status line.
+  // Of the form's eight buttons in a row the third is Info.
   void start() {
-    proc = spawn({QUOREL_PATH}, dir);
-    top = find_toplevel("quorel", 20s);
-    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
-    std::vector<Window> form = children(top);
-    ASSERT_EQ(form.size(), 1u);
-    std::vector<std::pair<int, Window>> buttons;
-    int best_area = 0;
-    for (Window w : children(form[0])) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (wd <= 100)
-        buttons.push_back({x, w});
-      else if (wd * ht > best_area) {
-        best_area = wd * ht;
-        simple = w;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ViewerFixture::start());
     ASSERT_EQ(buttons.size(), 8u);
-    std::sort(buttons.begin(), buttons.end());
-    info_button = buttons[2].second;
-  }
-  void pointer_to(Window w, int x, int y) {
-    int rx, ry;
-    root_position(w, rx, ry);
-    ASSERT_EQ(
-        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
+    info_button = buttons[2];
   }
   void keys(const std::string &what) {
     pointer_to(simple, 500, 380);
@@ -88,11 +49,7 @@ protected:
   void load(const std::string &name, const std::string &text) {
     std::ofstream(dir + "/" + name) << text;
     keys("ctrl+l");
-    Window input = find_toplevel("input", 10s);
-    ASSERT_NE(input, 0u) << "dialog did not pop up";
-    ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
-    ASSERT_EQ(sh("xdotool key Return"), 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
+    type_in_dialog(name);
   }
   // The Info menu's fifth entry, Event Queue; its text widget, the tallest
   // child of the panel's form.
@@ -112,17 +69,7 @@ protected:
     if (shell == 0)
       return 0;
     std::vector<Window> form = children(shell);
-    Window text = 0;
-    int tallest = 0;
-    for (Window c : form.empty() ? form : children(form[0])) {
-      int cx, cy, wd, ht;
-      geometry(c, cx, cy, wd, ht);
-      if (ht > tallest) {
-        tallest = ht;
-        text = c;
-      }
-    }
-    return text;
+    return tallest(form.empty() ? form : children(form[0]));
   }
   void lists(Window text, const std::vector<std::string> &lines, const char *what) {
     wait_for(

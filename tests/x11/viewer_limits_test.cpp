@@ -18,59 +18,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override { start_server(); }
-  void TearDown() override { stop_server(); }
-};
-testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+testing::Environment *const server = register_server();
 
-class ViewerLimits : public testing::Test {
+class ViewerLimits : public ViewerFixture {
 protected:
-  std::string dir;
-  process proc;
-  Window top = 0, simple = 0;
+  ViewerLimits() : ViewerFixture(QUOREL_PATH, "limits") {}
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorel_limits_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-
-  void TearDown() override {
-    proc.kill_now();
-    sh("rm -rf " + dir);
-  }
-
-  void start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), QUOREL_PATH);
-    proc = spawn(args, dir);
-    top = find_toplevel("quorel", 20s);
-    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
-    // The drawing area: the largest window in the main window's form.
-    std::vector<Window> form = children(top);
-    ASSERT_EQ(form.size(), 1u);
-    int best = 0;
-    for (Window w : children(form[0])) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (wd * ht > best) {
-        best = wd * ht;
-        simple = w;
-      }
-    }
-    ASSERT_NE(simple, 0u);
-  }
-
-  // Keys and clicks with the pointer over the drawing area.
-  void pointer_to(int x, int y) {
-    int rx, ry;
-    root_position(simple, rx, ry);
-    ASSERT_EQ(
-        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
-  }
+  // Keys with the pointer over the drawing area.
   void keys(const std::string &what) {
-    pointer_to(275, 200);
+    pointer_to(simple, 275, 200);
     ASSERT_EQ(sh("xdotool key --delay 5 " + what), 0);
   }
 
@@ -78,7 +34,7 @@ protected:
     keys("ctrl+e");
     Window input = find_toplevel("input", 10s);
     ASSERT_NE(input, 0u) << "dialog did not pop up";
-    pointer_to(10, 390);
+    pointer_to(simple, 10, 390);
     ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
     ASSERT_EQ(sh("xdotool key Return"), 0);
     ASSERT_TRUE(wait_until([&] { return !viewable(input); }, 10s));
@@ -111,9 +67,9 @@ TEST_F(ViewerLimits, ADestroyedDrawingAreaEndsTheViewerAfterSavingItsSites) {
   setenv("TMPDIR", dir.c_str(), 1);
   start();
   unsetenv("TMPDIR");
-  pointer_to(110, 110);
+  pointer_to(simple, 110, 110);
   ASSERT_EQ(sh("xdotool click 1"), 0);
-  pointer_to(440, 165);
+  pointer_to(simple, 440, 165);
   ASSERT_EQ(sh("xdotool click 1"), 0);
   wait_for(
       simple, [](const image &i) { return i.count(blue) >= 40; }, "the two sites");

@@ -22,12 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override { start_server(); }
-  void TearDown() override { stop_server(); }
-};
-testing::Environment *const server_env = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+testing::Environment *const server = register_server();
 
 // Rows of the View menu: the seven switches, then (after a separator of no
 // height) Faster, Slower and Stop at Events.
@@ -41,85 +36,29 @@ bool no_disc_at(const image &img, int x, int y) {
   return img.count(blue, x - 3, y - 3, x + 4, y + 4) == 0;
 }
 
-class Viewer : public testing::Test {
+class Viewer : public ViewerFixture {
 protected:
-  std::string dir;
-  process proc;
-  Window top = 0, simple = 0, scrollbar = 0;
+  Viewer() : ViewerFixture(QUOREL_PATH, "x11") {}
+
   Window file_button = 0, view_button = 0, info_button = 0, reset_button = 0;
-  Window previous_button = 0, next_button = 0, play_button = 0, status = 0;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorel_x11_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-
-  void TearDown() override {
-    proc.kill_now();
-    sh("rm -rf " + dir);
-  }
-
-  void start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), QUOREL_PATH);
-    proc = spawn(args, dir);
-    top = find_toplevel("quorel", 20s);
-    ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
-    locate_widgets();
-  }
+  Window previous_button = 0, next_button = 0, play_button = 0;
 
   // The main window's form holds eight buttons in a row (File, View, Info,
-  // Reset, Previous, Next, Play, Examples), the drawing area (the largest child), the
-  // scrollbar (20 pixels thick) and the status line under it.
-  void locate_widgets() {
-    std::vector<Window> form = children(top);
-    ASSERT_EQ(form.size(), 1u);
-    std::vector<Window> kids = children(form[0]);
-    ASSERT_EQ(kids.size(), 11u);
-    std::vector<std::pair<int, Window>> buttons;
-    int best_area = 0, lowest = -1;
-    for (Window w : kids) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (ht == 20 && wd > 100) {
-        scrollbar = w;
-      } else if (wd > 100) {
-        if (wd * ht > best_area) {
-          best_area = wd * ht;
-          simple = w;
-        }
-        if (y > lowest) {
-          lowest = y;
-          status = w;
-        }
-      } else {
-        buttons.push_back({x, w});
-      }
-    }
+  // Reset, Previous, Next, Play, Examples), the drawing area, the scrollbar
+  // and the status line under it.
+  void start(std::vector<std::string> args = {}) {
+    ASSERT_NO_FATAL_FAILURE(ViewerFixture::start(args));
+    ASSERT_EQ(widgets.size(), 11u);
     ASSERT_EQ(buttons.size(), 8u);
-    std::sort(buttons.begin(), buttons.end());
-    file_button = buttons[0].second;
-    view_button = buttons[1].second;
-    info_button = buttons[2].second;
-    reset_button = buttons[3].second;
-    previous_button = buttons[4].second;
-    next_button = buttons[5].second;
-    play_button = buttons[6].second;
-    ASSERT_NE(simple, 0u);
+    file_button = buttons[0];
+    view_button = buttons[1];
+    info_button = buttons[2];
+    reset_button = buttons[3];
+    previous_button = buttons[4];
+    next_button = buttons[5];
+    play_button = buttons[6];
     ASSERT_NE(scrollbar, 0u);
     ASSERT_NE(status, simple);
-  }
-
-  void pointer_to(Window w, int x, int y) {
-    int rx, ry, px, py;
-    root_position(w, rx, ry);
-    pointer_position(px, py);
-    // xdotool's --sync waits for a motion, which never comes when the
-    // pointer is already there.
-    if (px == rx + x && py == ry + y)
-      return;
-    ASSERT_EQ(
-        sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)), 0);
   }
 
   bool pointer_over(Window w) {
@@ -144,19 +83,6 @@ protected:
   }
 
   void type(const std::string &text) { ASSERT_EQ(sh("xdotool type --delay 5 '" + text + "'"), 0); }
-
-  // Chooses entry `row` (from 0) of the menu behind a menu button.
-  void choose(Window button, int row, int rows) {
-    pointer_to(button, 10, 8);
-    ASSERT_EQ(sh("xdotool mousedown 1"), 0);
-    Window menu = wait_menu(10s);
-    ASSERT_NE(menu, 0u) << "menu did not pop up";
-    int x, y, w, h;
-    geometry(menu, x, y, w, h);
-    pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
-    ASSERT_EQ(sh("xdotool mouseup 1"), 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, 10s));
-  }
 
   static int button_width(Window button) {
     int x, y, w, h;
@@ -1030,17 +956,7 @@ TEST_F(Viewer, WheelScrollsPanelsAndAboutShowsWhole) {
   auto panel_text = [&](const char *shell_name) {
     Window shell = find_toplevel(shell_name, 10s);
     EXPECT_NE(shell, 0u) << shell_name;
-    Window text = 0;
-    int tallest = 0;
-    for (Window w : children(children(shell).at(0))) {
-      int x, y, wd, ht;
-      geometry(w, x, y, wd, ht);
-      if (ht > tallest) {
-        tallest = ht;
-        text = w;
-      }
-    }
-    return text;
+    return tallest(children(children(shell).at(0)));
   };
   choose(info_button, 2, 5);
   Window pcode = panel_text("pcode_shell");

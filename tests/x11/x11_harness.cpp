@@ -14,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace x11 {
 
@@ -110,6 +112,24 @@ void stop_server() {
   server_pid = -1;
 }
 
+namespace {
+
+class ServerEnvironment : public testing::Environment {
+public:
+  explicit ServerEnvironment(const char *screen) : screen(screen) {}
+  void SetUp() override { start_server(screen.c_str()); }
+  void TearDown() override { stop_server(); }
+
+private:
+  std::string screen;
+};
+
+} // namespace
+
+testing::Environment *register_server(const char *screen) {
+  return testing::AddGlobalTestEnvironment(new ServerEnvironment(screen));
+}
+
 Display *dpy() {
   return display_;
 }
@@ -186,6 +206,20 @@ std::vector<Window> children(Window w) {
     XFree(kids);
   }
   return out;
+}
+
+Window tallest(const std::vector<Window> &windows) {
+  Window found = 0;
+  int most = 0;
+  for (Window w : windows) {
+    int x, y, wd, ht;
+    geometry(w, x, y, wd, ht);
+    if (ht > most) {
+      most = ht;
+      found = w;
+    }
+  }
+  return found;
 }
 
 bool viewable(Window w) {
@@ -434,6 +468,88 @@ bool has_wm_delete(Window w) {
     XFree(protocols);
   }
   return found;
+}
+
+ViewerFixture::ViewerFixture(std::string program, const std::string &stem)
+    : program(std::move(program)), dir_template("/tmp/quorel_" + stem + "_XXXXXX") {}
+
+void ViewerFixture::SetUp() {
+  std::vector<char> tmpl(dir_template.begin(), dir_template.end());
+  tmpl.push_back('\0');
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  dir = tmpl.data();
+}
+
+void ViewerFixture::TearDown() {
+  proc.kill_now();
+  sh("rm -rf " + dir);
+}
+
+void ViewerFixture::start(std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  proc = spawn(args, dir);
+  top = find_toplevel("quorel", std::chrono::seconds(20));
+  ASSERT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
+  std::vector<Window> form = children(top);
+  ASSERT_EQ(form.size(), 1u);
+  widgets = children(form[0]);
+  std::vector<std::pair<int, Window>> row;
+  int best_area = 0, lowest = -1;
+  for (Window w : widgets) {
+    int x, y, wd, ht;
+    geometry(w, x, y, wd, ht);
+    if (ht == 20 && wd > 100) {
+      scrollbar = w;
+    } else if (wd > 100) {
+      if (wd * ht > best_area) {
+        best_area = wd * ht;
+        simple = w;
+      }
+      if (y > lowest) {
+        lowest = y;
+        status = w;
+      }
+    } else {
+      row.push_back({x, w});
+    }
+  }
+  std::sort(row.begin(), row.end());
+  buttons.clear();
+  for (const auto &b : row)
+    buttons.push_back(b.second);
+  ASSERT_NE(simple, 0u);
+}
+
+void ViewerFixture::pointer_to(Window w, int x, int y) {
+  int rx, ry, px, py;
+  root_position(w, rx, ry);
+  pointer_position(px, py);
+  // xdotool's --sync waits for a motion, which never comes when the pointer
+  // is already there.
+  if (px == rx + x && py == ry + y)
+    return;
+  ASSERT_EQ(sh("xdotool mousemove --sync " + std::to_string(rx + x) + " " + std::to_string(ry + y)),
+            0);
+}
+
+void ViewerFixture::choose(Window button, int row, int rows) {
+  pointer_to(button, 10, 8);
+  ASSERT_EQ(sh("xdotool mousedown 1"), 0);
+  Window menu = wait_menu(std::chrono::seconds(10));
+  ASSERT_NE(menu, 0u) << "menu did not pop up";
+  int x, y, w, h;
+  geometry(menu, x, y, w, h);
+  pointer_to(menu, w / 2, h * (2 * row + 1) / (2 * rows));
+  ASSERT_EQ(sh("xdotool mouseup 1"), 0);
+  ASSERT_TRUE(wait_until([&] { return !viewable(menu); }, std::chrono::seconds(10)));
+}
+
+void ViewerFixture::type_in_dialog(const std::string &name) {
+  Window input = find_toplevel("input", std::chrono::seconds(10));
+  ASSERT_NE(input, 0u) << "dialog did not pop up";
+  ASSERT_EQ(sh("xdotool type --delay 5 '" + name + "'"), 0);
+  ASSERT_EQ(sh("xdotool key Return"), 0);
+  ASSERT_TRUE(wait_until([&] { return !viewable(input); }, std::chrono::seconds(10)));
 }
 
 } // namespace x11

@@ -3,6 +3,7 @@
 // with xwd and ImageMagick, and waits for what a user would see.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -47,6 +48,9 @@ struct image {
 void start_server(const char *screen = "1024x768x24");
 void stop_server();
 Display *dpy();
+// The same server around all of a test binary's tests: one call at namespace
+// scope, whose value only makes it run before main.
+testing::Environment *register_server(const char *screen = "1024x768x24");
 
 // Runs a command line through the shell (xdotool and friends); returns its
 // exit status.
@@ -75,6 +79,8 @@ void pointer_position(int &x, int &y);
 // Window position on the screen.
 void root_position(Window w, int &x, int &y);
 std::vector<Window> children(Window w);
+// The tallest of some windows (of a panel's form, its text), or 0.
+Window tallest(const std::vector<Window> &windows);
 
 image grab(Window w);
 // A picture file (PNG and whatever else ImageMagick reads; of a PDF the
@@ -101,5 +107,42 @@ void send_wm_delete(Window w);
 // Destroys a window from this (another) client, as no window manager would.
 void destroy_window(Window w);
 bool has_wm_delete(Window w);
+
+// A test of the viewer as a program: a temporary directory for its files
+// (removed after the test, with the program ended), its main window and the
+// children of the main window's form found by their shapes.
+class ViewerFixture : public testing::Test {
+protected:
+  // program: the viewer to start, which the test binary's build knows (the
+  // harness also serves a binary that starts an installed viewer); stem:
+  // part of the temporary directory's name, which tells whose leftovers a
+  // directory is.
+  ViewerFixture(std::string program, const std::string &stem);
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program with args in dir and finds the windows below.
+  void start(std::vector<std::string> args = {});
+  // Moves the pointer to (x, y) in w.
+  void pointer_to(Window w, int x, int y);
+  // Chooses entry `row` (from 0) of the menu behind a menu button.
+  void choose(Window button, int row, int rows);
+  // Answers the file-name dialog that the keys just sent popped up with a
+  // name and Return, and waits for it to go.
+  void type_in_dialog(const std::string &name);
+
+  std::string program, dir;
+  process proc;
+  Window top = 0;
+  // The form's children: the drawing area (the largest), the scrollbar (20
+  // pixels thick), the status line (the lowest of the other wide ones) and
+  // the buttons (the narrow ones), left to right.
+  std::vector<Window> widgets;
+  Window simple = 0, scrollbar = 0, status = 0;
+  std::vector<Window> buttons;
+
+private:
+  std::string dir_template;
+};
 
 } // namespace x11
