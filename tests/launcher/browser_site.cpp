@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
 #include <sched.h>
@@ -28,14 +29,37 @@ const std::string modules = "/usr/lib/apache2/modules/";
 const char *const WHITE = "255,255,255";
 const char *const PANEL = "142,229,238";
 
-std::string enter_namespaces() {
+// The first directory under /tmp that holds path, or "" when path lies elsewhere.
+std::string top_under_tmp(const std::string &path) {
+  if (path.rfind("/tmp/", 0) != 0)
+    return "";
+  return path.substr(0, path.find('/', 5));
+}
+
+// The site gets a /tmp of its own (its X servers' sockets and locks stay apart from the
+// machine's); a checkout or build tree living under the machine's /tmp is bound back into it.
+std::string enter_namespaces(const std::vector<std::string> &needed) {
   if (!use_private_network())
     return std::string("no network namespace: ") + strerror(errno);
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
-    return std::string("no mount namespace with a /tmp of its own: ") + strerror(errno);
-  return "";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("no mount namespace: ") + strerror(errno);
+  const int old_tmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (old_tmp < 0 || mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+    return std::string("no /tmp of its own: ") + strerror(errno);
+  std::string why;
+  for (const std::string &path : needed) {
+    const std::string top = top_under_tmp(path);
+    if (top.empty() || std::filesystem::exists(top))
+      continue;
+    const std::string source = "/proc/self/fd/" + std::to_string(old_tmp) + top.substr(4);
+    std::filesystem::create_directory(top);
+    if (mount(source.c_str(), top.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+      why = "cannot bind " + top + " into the private /tmp: " + strerror(errno);
+      break;
+    }
+  }
+  close(old_tmp);
+  return why;
 }
 
 } // namespace
@@ -68,7 +92,7 @@ std::vector<pid_t> named(const std::vector<pid_t> &pids, const std::string &name
 
 std::string BrowserSite::start(const std::string &viewer_path, const std::string &web_conf,
                                const std::string &settings_lines) {
-  std::string why = enter_namespaces();
+  std::string why = enter_namespaces({WEBSPAWN_PATH, viewer_path, web_conf});
   if (!why.empty())
     return why;
   adopt_orphans();
