@@ -16,23 +16,11 @@
 #include <vector>
 
 #include "alg.h"
+#include "labelled_sites.h"
 #include "queries.h"
 #include "site_labels.h"
 
 namespace {
-
-using points = std::vector<std::pair<double, double>>;
-
-void load(const points &sites) {
-  alg_reset();
-  labels_reset();
-  std::vector<double> xy;
-  for (auto [x, y] : sites) {
-    xy.push_back(x);
-    xy.push_back(y);
-  }
-  labels_add_sites(xy.data(), (long)sites.size(), nullptr, nullptr);
-}
 
 // The viewer's Next: to the first float at or after the next event's x.
 bool viewer_step() {
