@@ -295,29 +295,11 @@ TEST_P(ApacheEndToEnd, AFloodBeyondTheLimitsIsRefusedWith503) {
   EXPECT_EQ(processes_with(marker).size(), 3u);
 }
 
-// A listener on the port of display 0 that takes connections into its
-// backlog and never answers them; its descriptor, or -1.
-int silent_display() {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(6000);
-  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      listen(sock, 16) != 0) {
-    if (sock >= 0)
-      close(sock);
-    return -1;
-  }
-  return sock;
-}
-
 TEST_P(ApacheEndToEnd, ADisplayThatNeverAnswersFailsTheRequestAndLeavesNoViewer) {
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
   xvfb = -1;
-  const int silent = silent_display();
+  const int silent = silent_display(INADDR_ANY);
   ASSERT_GE(silent, 0) << "cannot listen on port 6000";
   Request request(AF_INET, "/cgi-bin/webspawn?quorel");
   EXPECT_EQ(request.answer(), 500);

@@ -18,25 +18,6 @@
 
 namespace {
 
-// A listener on the port of display 0 that takes connections into its
-// backlog and never answers them; its descriptor, or -1.
-int silent_display() {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(6000);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      listen(sock, 16) != 0) {
-    if (sock >= 0)
-      close(sock);
-    return -1;
-  }
-  return sock;
-}
-
 class LauncherEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -100,7 +81,7 @@ TEST_F(LauncherEndToEnd, ADisplayThatNeverAnswersFailsTheRequestInTime) {
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
   xvfb = -1;
-  const int silent = silent_display();
+  const int silent = silent_display(INADDR_LOOPBACK);
   ASSERT_GE(silent, 0) << "cannot listen on port 6000";
   Setting setting;
   setting.remote_host = "127.0.0.1";

@@ -2,6 +2,7 @@
 #include "tcp_display.h"
 
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,4 +74,21 @@ std::vector<Window> windows_of_class(Display *display, const char *window_class)
   if (children != nullptr)
     XFree(children);
   return found;
+}
+
+int silent_display(in_addr_t address) {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in listen_at{};
+  listen_at.sin_family = AF_INET;
+  listen_at.sin_port = htons(6000);
+  listen_at.sin_addr.s_addr = htonl(address);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr *>(&listen_at), sizeof listen_at) != 0 ||
+      listen(sock, 16) != 0) {
+    if (sock >= 0)
+      close(sock);
+    return -1;
+  }
+  return sock;
 }

@@ -3,6 +3,7 @@
 // other X server on the machine holds the display or its port.
 #pragma once
 
+#include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
 // After GoogleTest in the users: Xlib defines macros such as None.
@@ -21,3 +22,7 @@ pid_t start_tcp_xvfb(const std::string &log);
 
 // The top-level windows of class window_class on the display.
 std::vector<Window> windows_of_class(Display *display, const char *window_class);
+
+// A listener on the port of display 0 at address (host order) that takes
+// connections into its backlog and never answers them; its descriptor, or -1.
+int silent_display(in_addr_t address);
