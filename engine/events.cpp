@@ -16,12 +16,39 @@
 using namespace alg;
 
 namespace {
-// Cancels the arc's pending event, if any, saving it on the node stack.
-bool cancel_pending(node *arc) {
+// Copies of the circle events withdrawn while noting is on (alg_note_withdrawn).
+std::vector<node> withdrawn_noted;
+long most_noted = 0;
+
+// Whether the site of arc n, if any, is the point (x, y).
+bool site_is(const node *n, double x, double y) {
+  return n && n->x == x && n->y == y;
+}
+
+// Bits of a withdrawn event's entry on the node stack, beside its maker:
+// whether it was its maker's second event (its `flag`), and whether the
+// newcomer of its circle is the arc's upper neighbour, not its lower.
+const int second_of_maker = 1, newcomer_above = 2;
+
+// Withdraws the arc's pending event, if any. The record is freed, not kept
+// for the undo (withdrawn events would be a sixth of a full sweep's
+// memory): what makes it again goes on the node stack, its maker and the
+// bits above. `lower` says which neighbour of the arc still borders it, so
+// that the newcomer's side can be read there: an arc below the changed
+// place keeps its lower neighbour, one above keeps its upper.
+bool withdraw_pending(node *arc, bool lower) {
   if (!arc || !arc->link)
     return false;
-  node_push(arc->link);
-  delete_circle(arc->link, CIRCDEAD);
+  node *c = arc->link;
+  bool above = lower ? !site_is(arc->prev, c->hix, c->hiy) : site_is(arc->next, c->hix, c->hiy);
+  if (static_cast<long>(withdrawn_noted.size()) < most_noted) {
+    node copy = *c;
+    copy.type = CIRCDEAD;
+    copy.left = copy.right = copy.up = copy.prev = copy.next = nullptr;
+    withdrawn_noted.push_back(copy);
+  }
+  node_push_tagged(c->made_by, (c->flag ? second_of_maker : 0) | (above ? newcomer_above : 0));
+  unadd_circle(c);
   return true;
 }
 
@@ -34,10 +61,10 @@ void sites_of(const node *c, double sites[6]) {
 }
 
 // Whether a record of the schedule is a circle event that has not been
-// applied, pending or withdrawn (a withdrawn one comes back when the event
-// that withdrew it is undone).
+// applied. (A withdrawn event leaves the schedule: made again when the
+// event that withdrew it is undone, it is pending again.)
 bool unapplied_circle(const node *n) {
-  return n->type == CIRCLE || n->type == CIRCDEAD;
+  return n->type == CIRCLE;
 }
 
 // Whether two circle events' x lie so near that their positions, each a
@@ -202,19 +229,63 @@ void place_again(node *c) {
     return;
   place_among_sites(c, std::max(x, c->made_by->x), error);
 }
+
+// Schedules the event of arc m for the circle of `newcomer`, m and `other`
+// (computed from the sites in that order, as the circle candidate rule
+// does), made by `maker`; `flag` 1 for the second event a maker makes.
+// `again` for an event withdrawn and now made again: events made after it
+// in a sweep from the start may lie at its position, and it goes before
+// them (see after_events_made_before), where a sweep from the start put it.
+// Returns 1 when an event was scheduled.
+int schedule_event(node *m, const node *newcomer, const node *other, node *maker, int flag,
+                   bool again) {
+  double cx, cy, r, event_x, error;
+  if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
+                  error))
+    return 0;
+  event_x = std::max(event_x, maker->x);
+  add_circle(event_x, cy, r, m);
+  node *c = m->link;
+  c->hix = newcomer->x;
+  c->hiy = newcomer->y;
+  c->lox = other->x;
+  c->loy = other->y;
+  c->made_by = maker;
+  c->flag = static_cast<int8_t>(flag);
+  if (again)
+    after_events_made_before(c);
+  place_among_sites(c, event_x, error);
+  return 1;
+}
+
+// Makes the arc's withdrawn event again, from the entry withdraw_pending
+// left on the node stack, once the arc has the neighbours of the event's
+// circle again.
+void make_again(node *arc) {
+  int bits;
+  node *maker = node_pop_tagged(bits);
+  const node *newcomer = bits & newcomer_above ? arc->next : arc->prev;
+  const node *other = bits & newcomer_above ? arc->prev : arc->next;
+  schedule_event(arc, newcomer, other, maker, bits & second_of_maker ? 1 : 0, true);
+}
 } // namespace
 
 namespace alg {
 int cancel_events_of(node *lower, node *upper) {
-  int bits = cancel_pending(upper) ? cancelled_upper : 0;
-  return bits | (cancel_pending(lower) ? cancelled_lower : 0);
+  int bits = withdraw_pending(upper, false) ? cancelled_upper : 0;
+  return bits | (withdraw_pending(lower, true) ? cancelled_lower : 0);
 }
 
-void restore_events_of(int circmask) {
+void restore_events_of(int circmask, node *lower, node *upper) {
   if (circmask & cancelled_lower)
-    undelete_circle(node_pop());
+    make_again(lower);
   if (circmask & cancelled_upper)
-    undelete_circle(node_pop());
+    make_again(upper);
+}
+
+void forget_withdrawn() {
+  withdrawn_noted.clear();
+  most_noted = 0;
 }
 
 double circle_vertex_x(const node *c) {
@@ -261,7 +332,7 @@ static std::vector<node *> movable_events_near(double x) {
   if (n && n->x < x - window)
     n = sched_seek(x - window);
   for (; n && n->x <= x + window; n = n->next)
-    if (n->type == CIRCLE || n->type == CIRCDEAD)
+    if (n->type == CIRCLE)
       near.push_back(n);
   return near;
 }
@@ -313,25 +384,21 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
   // along the front; they then meet at the sweep or ahead of it.
   if (pred_orientation(p->x, p->y, m->x, m->y, n->x, n->y) >= 0)
     return 0;
-  node *other = newcomer == p ? n : p;
-  double cx, cy, r, event_x, error;
-  if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
-                  error))
-    return 0;
-  event_x = std::max(event_x, maker->x);
-  add_circle(event_x, cy, r, m);
-  node *c = m->link;
-  c->hix = newcomer->x;
-  c->hiy = newcomer->y;
-  c->lox = other->x;
-  c->loy = other->y;
-  c->made_by = maker;
   // The second event one maker makes (see made_after).
-  c->flag = maker->circmask & (made_upper | made_lower) ? 1 : 0;
-  place_among_sites(c, event_x, error);
-  return 1;
+  int second = maker->circmask & (made_upper | made_lower) ? 1 : 0;
+  return schedule_event(m, newcomer, newcomer == p ? n : p, maker, second, false);
 }
 } // namespace alg
+
+void alg_note_withdrawn(long most) {
+  withdrawn_noted.clear();
+  most_noted = most;
+}
+
+const node *alg_withdrawn(long *count) {
+  *count = static_cast<long>(withdrawn_noted.size());
+  return withdrawn_noted.data();
+}
 
 // An arc never has a pending event here: see circle_candidate.
 int add_circle(double event_x, double centre_y, double radius, node *arc) {
@@ -385,9 +452,12 @@ int do_circ_enc(node *c) {
   update_traced_end(l);
   update_traced_end(a);
   front_delete(a);
-  edge_push(l->edge);
+  // The arc out of the front keeps its lower neighbour, after which the
+  // undo puts it back: no stack entry needed for it.
+  a->prev = l;
+  // L's flag is one bit, kept in the entry of its parked edge.
+  edge_push_tagged(l->edge, l->flag & 1);
   l->edge = nullptr;
-  int_push(l->flag);
   double vx = circle_vertex_x(c), vy = c->y;
   start_edge(l, r, vx, vy, l);
   l->flag = l->x < r->x ? 1 : 0;
@@ -404,27 +474,29 @@ int do_circ_enc(node *c) {
   if (l->prev && circle_candidate(l, r, c))
     c->circmask |= made_lower;
   delete_circle(c, CIRCDONE);
-  node_push(l);
   return 0;
 }
 
 int do_circ_unc(node *c) {
-  node *l = node_pop();
   node *a = c->link;
-  undelete_circle(c);
+  node *l = a->prev;
   front_put_back(l, a);
   if (!a->prev || !a->next) {
     error_set("sanity check: unencountered circle kills end node!");
     abort();
   }
   unadd_edge(l);
-  l->flag = static_cast<int8_t>(int_pop());
-  l->edge = edge_pop();
+  int flag;
+  l->edge = edge_pop_tagged(flag);
+  l->flag = static_cast<int8_t>(flag);
   if (c->circmask & made_lower)
     unadd_circle(l->link);
   if (c->circmask & made_upper)
     unadd_circle(a->next->link);
-  restore_events_of(c->circmask);
+  // Made again while c is still applied: they lie after it, as when c
+  // withdrew them.
+  restore_events_of(c->circmask, l, a->next);
+  undelete_circle(c);
   c->circmask = 0;
   return 0;
 }

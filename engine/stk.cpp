@@ -3,10 +3,15 @@
 #include "stk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "error.h"
+#include "records.h"
+
+static_assert(alignof(node) >= stk_tag_limit && alignof(edge) >= stk_tag_limit,
+              "the tag bits of a stack entry lie below the records' alignment");
 
 int32_t *istk = nullptr;
 int istksz = 0, istkcur = 0;
@@ -64,6 +69,34 @@ void node_push(node *n) {
 }
 node *node_pop() {
   return pop(nstk, nstkcur);
+}
+
+namespace {
+template <typename T> T *tagged(T *record, int bits) {
+  return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(record) | uintptr_t(bits));
+}
+template <typename T> T *untagged(T *entry, int &bits) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(entry);
+  bits = static_cast<int>(value & (stk_tag_limit - 1));
+  return reinterpret_cast<T *>(value & ~uintptr_t(stk_tag_limit - 1));
+}
+} // namespace
+
+void edge_push_tagged(edge *e, int bits) {
+  edge_push(tagged(e, bits));
+}
+edge *edge_pop_tagged(int &bits) {
+  return untagged(edge_pop(), bits);
+}
+void node_push_tagged(node *n, int bits) {
+  node_push(tagged(n, bits));
+}
+node *node_pop_tagged(int &bits) {
+  return untagged(node_pop(), bits);
+}
+edge *stk_edge_of(edge *entry) {
+  int bits;
+  return untagged(entry, bits);
 }
 
 void stk_reset() {

@@ -79,7 +79,6 @@ TEST_F(SweepEventsTest, WorkedCircleEvent) {
   sweep_to_end();
   EXPECT_TRUE(schedule_nodes_of(CIRCLE).empty());
   EXPECT_EQ(schedule_nodes_of(CIRCDONE).size(), 1u);
-  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
 }
 
 // How a site event places its arc. Sites are applied newest first among
@@ -301,34 +300,59 @@ TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
   EXPECT_EQ(lower->flag, old_flag);
 }
 
-// A withdrawn circle event is passed both ways without effect.
-TEST_F(SweepEventsTest, WithdrawnEventsArePassedBothWays) {
+namespace {
+// The schedule's lines of the engine's state: every record with its type,
+// position, circle, maker and place.
+std::vector<std::string> schedule_lines() {
+  std::vector<std::string> lines;
+  for (const std::string &line : engine_state())
+    if (line.rfind("sched ", 0) == 0 || line.rfind("stacks", 0) == 0)
+      lines.push_back(line);
+  return lines;
+}
+} // namespace
+
+// A withdrawn circle event leaves the schedule (its record is freed), and
+// undoing the event that withdrew it makes it again as it was: the same
+// position, circle, maker and place among the records of its x. The x
+// where it lay is then passed both ways like any other.
+TEST_F(SweepEventsTest, WithdrawnEventsComeBackAsTheyWere) {
   load_sites(random_sites(40, 5));
-  sweep_to_end();
   std::vector<double> dead_at;
-  for (node *d : schedule_nodes_of(CIRCDEAD))
-    dead_at.push_back(d->x);
+  for (const node *next = alg_get_sched(); next;
+       next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched()) {
+    double x = next->x;
+    std::vector<std::string> before = schedule_lines();
+    alg_note_withdrawn(100);
+    alg_set_sweep(x);
+    long count;
+    const node *withdrawn = alg_withdrawn(&count);
+    for (long i = 0; i < count; i++) {
+      dead_at.push_back(withdrawn[i].x);
+      for (const node *n = alg_get_sched(); n; n = n->next)
+        EXPECT_FALSE(n->type != SITE && n->x == withdrawn[i].x && n->y == withdrawn[i].y)
+            << "a withdrawn event left in the schedule at x " << x;
+    }
+    if (count == 0)
+      continue;
+    std::vector<std::string> after = schedule_lines();
+    alg_set_sweep(std::nextafter(x, -1.0));
+    EXPECT_EQ(state_difference(schedule_lines(), before), "") << "back from x " << x;
+    alg_set_sweep(x);
+    EXPECT_EQ(state_difference(schedule_lines(), after), "") << "again at x " << x;
+    ASSERT_TRUE(alg_is_valid(1, true));
+  }
   ASSERT_FALSE(dead_at.empty()) << "the set no longer has a withdrawn event";
-  // Moving back can withdraw and later re-create an event, so each one is
-  // looked up again by its x.
   for (double x : dead_at) {
     alg_set_sweep(std::nextafter(x, -1.0));
-    node *d = alg_get_sched();
-    while (d && !(d->type != SITE && d->x == x))
-      d = d->next;
-    if (!d)
-      continue;
     std::vector<std::string> before = engine_state();
-    int type = d->type;
     alg_set_sweep(x);
     alg_set_sweep(std::nextafter(x, 2.0));
     alg_set_sweep(x);
     alg_set_sweep(std::nextafter(x, -1.0));
-    EXPECT_EQ(d->type, type);
     EXPECT_EQ(state_difference(engine_state(), before), "") << "at x " << x;
   }
   alg_set_sweep(0.0);
-  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
   EXPECT_EQ(nstkcur, 0);
 }
 
