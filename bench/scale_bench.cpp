@@ -159,7 +159,8 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
     for (edge *e = alg_get_edges(); e; e = e->next)
       edges++;
     double stacks = istksz * sizeof(int32_t) + (estksz + nstksz) * sizeof(void *);
-    state.counters["bytes_per_site"] = (after - before) / sites_count;
+    // The large undo stacks are mapped apart from the heap.
+    state.counters["bytes_per_site"] = (after - before + stk_mapped_bytes()) / sites_count;
     state.counters["node_bytes"] = sizeof(node);
     state.counters["edge_bytes"] = sizeof(edge);
     state.counters["circle_events_per_site"] = circles / sites_count;

@@ -1,6 +1,7 @@
 // The three undo stacks of the sweep engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,9 @@ node *node_pop_tagged(int &bits);
 edge *stk_edge_of(edge *entry);
 // Empties the stacks and frees their memory, which stk_reset keeps.
 void stk_release();
+// The bytes of the stacks that lie outside the heap: a large stack has a
+// mapping of its own.
+size_t stk_mapped_bytes();
 
 // The entries of the three stacks at one moment.
 struct stk_copy {
