@@ -95,12 +95,87 @@ bool made_after(const node *a, const node *b) {
 // start, making them in turn, puts them: so a tie keeps a fresh sweep's
 // order when a site change places c again. (When c is new, every event was
 // made before it, and c stays last.)
+//
+// Mostly there are none, or a few. But an event made again after a
+// withdrawal may have hundreds to pass (a grid's cells between two columns
+// all have one position, and their events are made by the whole next
+// column of sites): where the unapplied events of the position before c
+// all share one exact x, they lie in the order of their making, and the
+// first made after c is found in one descent of the schedule's tree.
+bool made_later_of_its_position(const node *p, const node *c) {
+  return p->key == c->key && unapplied_circle(p) && made_after(p, c);
+}
+
+int before_those_made_later(const node *n, const void *context) {
+  const node *c = static_cast<const node *>(context);
+  if (n == c || n->key != c->key)
+    return n != c && n->key < c->key ? 1 : -1;
+  return made_later_of_its_position(n, c) ? -1 : 1;
+}
+
+// y1 - y0 exactly, as a sum of two doubles (Knuth's two-sum).
+void exact_rise(double y0, double y1, double &hi, double &lo) {
+  hi = y1 - y0;
+  double back = hi - y1;
+  lo = (y1 - (hi - back)) + (-y0 - back);
+}
+
+// Whether the circles of two events are one moved along y: their sites,
+// in order of x (then y), have the same x and the same rises in y, exactly.
+// Their rightmost points then have one x: a grid's or a lattice's cells
+// between two columns, tied by the thousand, are told so without the
+// exact order's arithmetic.
+bool moved_along_y(const node *a, const node *b) {
+  double pa[6], pb[6];
+  sites_of(a, pa);
+  sites_of(b, pb);
+  auto sorted = [](double p[6]) {
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 2 - i; j++)
+        if (p[2 * j] > p[2 * j + 2] || (p[2 * j] == p[2 * j + 2] && p[2 * j + 1] > p[2 * j + 3])) {
+          std::swap(p[2 * j], p[2 * j + 2]);
+          std::swap(p[2 * j + 1], p[2 * j + 3]);
+        }
+  };
+  sorted(pa);
+  sorted(pb);
+  for (int i = 0; i < 3; i++)
+    if (pa[2 * i] != pb[2 * i])
+      return false;
+  for (int i = 1; i < 3; i++) {
+    double ah, al, bh, bl;
+    exact_rise(pa[1], pa[2 * i + 1], ah, al);
+    exact_rise(pb[1], pb[2 * i + 1], bh, bl);
+    if (!std::isfinite(ah) || ah != bh || al != bl)
+      return false;
+  }
+  return true;
+}
+
+// Whether the unapplied circle events of c's position before c all have
+// one exact x (they lie in order of their exact x: the first and the last
+// decide).
+bool one_exact_x_before(const node *c) {
+  const node *first =
+      last_event && last_event->key == c->key ? last_event->next : sched_seek(c->key);
+  while (first && first != c && !unapplied_circle(first))
+    first = first->next;
+  return first && first != c && (moved_along_y(first, c->prev) || exact_order(first, c->prev) == 0);
+}
+
+const int short_walk = 8;
+
 void after_events_made_before(node *c) {
   node *first_later = nullptr;
-  for (node *p = c->prev; p && p->key == c->key && unapplied_circle(p) && made_after(p, c);
-       p = p->prev)
+  int steps = 0;
+  for (node *p = c->prev; p && made_later_of_its_position(p, c); p = p->prev) {
+    if (++steps == short_walk && one_exact_x_before(c)) {
+      first_later = tree_descend(&es, before_those_made_later, c);
+      break;
+    }
     first_later = p;
-  if (!first_later)
+  }
+  if (!first_later || first_later == c)
     return;
   sched_delete(c);
   sched_insert_beside(first_later, c, true);
@@ -177,7 +252,7 @@ void place_among_events(node *c) {
 // and `error` bounds how far it lies from the exact one: only sites that
 // close can sort otherwise, and they lie beside c in the schedule. The
 // result depends on the site set alone, not on when sites came or went.
-void place_among_sites(node *c, double x, double error) {
+double position_among_sites(const node *c, double x, double error) {
   const node *m = c->link;
   // The x to twice the doubles' precision narrows the window to the
   // records of that x: the events of a lattice's column lie within an ulp
@@ -211,6 +286,11 @@ void place_among_sites(node *c, double x, double error) {
     x = lowest;
   if (x >= highest)
     x = std::nextafter(highest, -HUGE_VAL);
+  return x;
+}
+
+void place_among_sites(node *c, double x, double error) {
+  x = position_among_sites(c, x, error);
   if (x != c->x) {
     sched_delete(c);
     c->key = c->x = x;
@@ -218,6 +298,43 @@ void place_among_sites(node *c, double x, double error) {
     after_events_made_before(c);
   }
   place_among_events(c);
+}
+
+// Places circle event c, made again after a withdrawal while the event that
+// withdrew it is being undone (the last applied event), as place_among_sites
+// does, where that event lies at c's position: c then goes after it (and
+// after the pending sites of the position), among the events by exact x
+// from there, and past those of its exact x made before it. On a grid the
+// events made after c fill the rest of the position (hundreds), those made
+// before it hardly any.
+void place_made_again(node *c, double x, double error) {
+  x = position_among_sites(c, x, error);
+  if (!last_event || last_event->key != x) {
+    if (x != c->x) {
+      sched_delete(c);
+      c->key = c->x = x;
+      sched_insert(c, 1);
+    }
+    after_events_made_before(c);
+    place_among_events(c);
+    return;
+  }
+  node *after = last_event;
+  while (after->next && after->next->key == x && after->next->type == SITE)
+    after = after->next;
+  sched_delete(c);
+  c->x = x;
+  sched_insert_beside(after, c, false);
+  place_among_events(c);
+  node *made_before = nullptr;
+  for (node *p = c->next;
+       p && p->key == c->key && unapplied_circle(p) && made_after(c, p) && exact_order(p, c) == 0;
+       p = p->next)
+    made_before = p;
+  if (made_before) {
+    sched_delete(c);
+    sched_insert_beside(made_before, c, false);
+  }
 }
 
 // Places a scheduled circle event again, its circle computed as when it was
@@ -253,8 +370,9 @@ int schedule_event(node *m, const node *newcomer, const node *other, node *maker
   c->made_by = maker;
   c->flag = static_cast<int8_t>(flag);
   if (again)
-    after_events_made_before(c);
-  place_among_sites(c, event_x, error);
+    place_made_again(c, event_x, error);
+  else
+    place_among_sites(c, event_x, error);
   return 1;
 }
 
