@@ -1,14 +1,17 @@
 // The engine at scale: a full sweep of random sites, loading included,
 // against Boost.Polygon's construction of the same points from 1,000 to
 // 1,000,000 sites; 10,000 sites on one circle; where the memory of a full
-// sweep goes; and how often the exact predicates fell back to rationals.
-// Compare the medians of a pair (e.g. BM_SweepWithLoading/100000 against
+// sweep goes, and its peaks while loading and sweeping; and how often the exact predicates fell
+// back to rationals. Compare the medians of a pair (e.g. BM_SweepWithLoading/100000 against
 // BM_BoostConstruction/100000); each size runs three times, each time as
 // many sweeps as half a second takes (at least one).
 #include <benchmark/benchmark.h>
 
 #include <boost/polygon/voronoi.hpp>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
@@ -93,8 +96,37 @@ size_t heap_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), 0 when there is
+// none.
+double status_kb(const char *field) {
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f)
+    return 0;
+  char line[256];
+  double kb = 0;
+  size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, length) == 0)
+      kb = std::atof(line + length);
+  std::fclose(f);
+  return kb;
+}
+
+// Starts the resident set's high-water mark (VmHWM) again from the
+// resident set as it stands (Linux's clear_refs); false where that is not
+// allowed.
+bool restart_peak() {
+  std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f)
+    return false;
+  bool written = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && written;
+}
+
 // One full sweep, and what it holds at the end (the peak: a forward sweep
-// frees nothing): the heap in use per site, and the records behind it.
+// frees nothing): the heap in use per site, and the records behind it; and
+// the resident set's peaks per site over what was resident before, while
+// the sites load and while the sweep runs.
 void BM_MemoryOfAFullSweep(benchmark::State &state) {
   std::vector<point> sites = random_for(state);
   std::vector<double> xy = flat(sites);
@@ -102,9 +134,20 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
   for (auto _ : state) {
     alg_release_memory();
     size_t before = heap_in_use();
+    double resident_before = status_kb("VmRSS:");
+    bool peaks = restart_peak();
     alg_add_sites(xy.data(), static_cast<long>(sites.size()), nullptr, nullptr);
+    double loading_peak = status_kb("VmHWM:");
+    peaks = peaks && restart_peak();
     sweep_to_end();
+    double sweep_peak = status_kb("VmHWM:");
     size_t after = heap_in_use();
+    if (peaks) {
+      state.counters["loading_peak_bytes_per_site"] =
+          (loading_peak - resident_before) * 1024 / sites_count;
+      state.counters["sweep_peak_bytes_per_site"] =
+          (sweep_peak - resident_before) * 1024 / sites_count;
+    }
     double schedule = 0, circles = 0, removed = 0, arcs = 0, edges = 0;
     for (node *n = alg_get_sched(); n; n = n->next) {
       schedule++;
@@ -116,7 +159,8 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
     for (edge *e = alg_get_edges(); e; e = e->next)
       edges++;
     double stacks = istksz * sizeof(int32_t) + (estksz + nstksz) * sizeof(void *);
-    state.counters["bytes_per_site"] = (after - before) / sites_count;
+    // The large undo stacks are mapped apart from the heap.
+    state.counters["bytes_per_site"] = (after - before + stk_mapped_bytes()) / sites_count;
     state.counters["node_bytes"] = sizeof(node);
     state.counters["edge_bytes"] = sizeof(edge);
     state.counters["circle_events_per_site"] = circles / sites_count;

@@ -152,6 +152,7 @@ void reset(bool keep_spare) {
   pool_release(site_pool, keep_spare);
   reset_edges(keep_spare);
   stk_reset();
+  forget_withdrawn();
 }
 } // namespace
 
@@ -176,7 +177,8 @@ void alg_set_sweep(double position) {
   bool forwards = position > sweep, backwards = position < sweep;
   // From a kept state the same records are replayed the same way up to
   // the target, the sweep standing there (or even at the target) already.
-  start_from_kept_state(position);
+  if (start_from_kept_state(position) || backwards)
+    forget_withdrawn();
   long replayed = 0;
   if (forwards) {
     for (node *n = last_event ? last_event->next : el; n && n->x <= position; n = n->next) {

@@ -83,6 +83,16 @@ struct alg_kept_copy {
 // The copies kept, oldest first, at most `most` of them; returns how many.
 int alg_list_kept(alg_kept_copy *out, int most);
 
+// Circle events withdrawn from now on, for telling what a step did: the
+// engine frees a withdrawn event, and notes a copy of its record as it was
+// (type CIRCDEAD; its `link`, `made_by` and sites as in the schedule), at
+// most `most` of them; 0 notes none. Each call drops the copies noted
+// before. A move backwards, a move that starts from a kept state and a
+// reset end the noting.
+void alg_note_withdrawn(long most);
+// The copies noted since, in the order the events were withdrawn.
+const node *alg_withdrawn(long *count);
+
 // Introspection for tests and tools: the current sweep position and the last
 // applied schedule node.
 double alg_get_sweep();

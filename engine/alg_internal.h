@@ -160,11 +160,21 @@ const int made_upper = 1, made_lower = 2;
 const int cancelled_upper = 4, cancelled_lower = 8;
 
 // An event that changes the neighbours of two arcs cancels their pending
-// events, which were for triples that no longer exist; they are saved on the
-// node stack and come back, in the reverse order, when the event is undone.
-// Returns the cancelled_ bits.
+// events, which were for triples that no longer exist: they are freed, and
+// what makes each again (its maker, its place among the maker's events, the
+// side of its circle's newcomer) goes on the node stack. Returns the
+// cancelled_ bits. `lower` keeps its lower neighbour through the change,
+// `upper` its upper one.
 int cancel_events_of(node *lower, node *upper);
-void restore_events_of(int circmask);
+// When the event is undone, the cancelled events are made again, in the
+// reverse order, as when they were first made (their position, their place
+// among ties): `lower` and `upper` are the arcs given to cancel_events_of,
+// back between the neighbours they had then.
+void restore_events_of(int circmask, node *lower, node *upper);
+// Ends alg_note_withdrawn's noting and drops what it noted: the copies
+// name arcs and makers that a move backwards, a kept state put back or a
+// reset may free.
+void forget_withdrawn();
 } // namespace alg
 
 // Front recomputation at the current sweep position.

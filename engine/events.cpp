@@ -16,12 +16,39 @@
 using namespace alg;
 
 namespace {
-// Cancels the arc's pending event, if any, saving it on the node stack.
-bool cancel_pending(node *arc) {
+// Copies of the circle events withdrawn while noting is on (alg_note_withdrawn).
+std::vector<node> withdrawn_noted;
+long most_noted = 0;
+
+// Whether the site of arc n, if any, is the point (x, y).
+bool site_is(const node *n, double x, double y) {
+  return n && n->x == x && n->y == y;
+}
+
+// Bits of a withdrawn event's entry on the node stack, beside its maker:
+// whether it was its maker's second event (its `flag`), and whether the
+// newcomer of its circle is the arc's upper neighbour, not its lower.
+const int second_of_maker = 1, newcomer_above = 2;
+
+// Withdraws the arc's pending event, if any. The record is freed, not kept
+// for the undo (withdrawn events would be a sixth of a full sweep's
+// memory): what makes it again goes on the node stack, its maker and the
+// bits above. `lower` says which neighbour of the arc still borders it, so
+// that the newcomer's side can be read there: an arc below the changed
+// place keeps its lower neighbour, one above keeps its upper.
+bool withdraw_pending(node *arc, bool lower) {
   if (!arc || !arc->link)
     return false;
-  node_push(arc->link);
-  delete_circle(arc->link, CIRCDEAD);
+  node *c = arc->link;
+  bool above = lower ? !site_is(arc->prev, c->hix, c->hiy) : site_is(arc->next, c->hix, c->hiy);
+  if (static_cast<long>(withdrawn_noted.size()) < most_noted) {
+    node copy = *c;
+    copy.type = CIRCDEAD;
+    copy.left = copy.right = copy.up = copy.prev = copy.next = nullptr;
+    withdrawn_noted.push_back(copy);
+  }
+  node_push_tagged(c->made_by, (c->flag ? second_of_maker : 0) | (above ? newcomer_above : 0));
+  unadd_circle(c);
   return true;
 }
 
@@ -34,10 +61,10 @@ void sites_of(const node *c, double sites[6]) {
 }
 
 // Whether a record of the schedule is a circle event that has not been
-// applied, pending or withdrawn (a withdrawn one comes back when the event
-// that withdrew it is undone).
+// applied. (A withdrawn event leaves the schedule: made again when the
+// event that withdrew it is undone, it is pending again.)
 bool unapplied_circle(const node *n) {
-  return n->type == CIRCLE || n->type == CIRCDEAD;
+  return n->type == CIRCLE;
 }
 
 // Whether two circle events' x lie so near that their positions, each a
@@ -68,12 +95,87 @@ bool made_after(const node *a, const node *b) {
 // start, making them in turn, puts them: so a tie keeps a fresh sweep's
 // order when a site change places c again. (When c is new, every event was
 // made before it, and c stays last.)
+//
+// Mostly there are none, or a few. But an event made again after a
+// withdrawal may have hundreds to pass (a grid's cells between two columns
+// all have one position, and their events are made by the whole next
+// column of sites): where the unapplied events of the position before c
+// all share one exact x, they lie in the order of their making, and the
+// first made after c is found in one descent of the schedule's tree.
+bool made_later_of_its_position(const node *p, const node *c) {
+  return p->key == c->key && unapplied_circle(p) && made_after(p, c);
+}
+
+int before_those_made_later(const node *n, const void *context) {
+  const node *c = static_cast<const node *>(context);
+  if (n == c || n->key != c->key)
+    return n != c && n->key < c->key ? 1 : -1;
+  return made_later_of_its_position(n, c) ? -1 : 1;
+}
+
+// y1 - y0 exactly, as a sum of two doubles (Knuth's two-sum).
+void exact_rise(double y0, double y1, double &hi, double &lo) {
+  hi = y1 - y0;
+  double back = hi - y1;
+  lo = (y1 - (hi - back)) + (-y0 - back);
+}
+
+// Whether the circles of two events are one moved along y: their sites,
+// in order of x (then y), have the same x and the same rises in y, exactly.
+// Their rightmost points then have one x: a grid's or a lattice's cells
+// between two columns, tied by the thousand, are told so without the
+// exact order's arithmetic.
+bool moved_along_y(const node *a, const node *b) {
+  double pa[6], pb[6];
+  sites_of(a, pa);
+  sites_of(b, pb);
+  auto sorted = [](double p[6]) {
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 2 - i; j++)
+        if (p[2 * j] > p[2 * j + 2] || (p[2 * j] == p[2 * j + 2] && p[2 * j + 1] > p[2 * j + 3])) {
+          std::swap(p[2 * j], p[2 * j + 2]);
+          std::swap(p[2 * j + 1], p[2 * j + 3]);
+        }
+  };
+  sorted(pa);
+  sorted(pb);
+  for (int i = 0; i < 3; i++)
+    if (pa[2 * i] != pb[2 * i])
+      return false;
+  for (int i = 1; i < 3; i++) {
+    double ah, al, bh, bl;
+    exact_rise(pa[1], pa[2 * i + 1], ah, al);
+    exact_rise(pb[1], pb[2 * i + 1], bh, bl);
+    if (!std::isfinite(ah) || ah != bh || al != bl)
+      return false;
+  }
+  return true;
+}
+
+// Whether the unapplied circle events of c's position before c all have
+// one exact x (they lie in order of their exact x: the first and the last
+// decide).
+bool one_exact_x_before(const node *c) {
+  const node *first =
+      last_event && last_event->key == c->key ? last_event->next : sched_seek(c->key);
+  while (first && first != c && !unapplied_circle(first))
+    first = first->next;
+  return first && first != c && (moved_along_y(first, c->prev) || exact_order(first, c->prev) == 0);
+}
+
+const int short_walk = 8;
+
 void after_events_made_before(node *c) {
   node *first_later = nullptr;
-  for (node *p = c->prev; p && p->key == c->key && unapplied_circle(p) && made_after(p, c);
-       p = p->prev)
+  int steps = 0;
+  for (node *p = c->prev; p && made_later_of_its_position(p, c); p = p->prev) {
+    if (++steps == short_walk && one_exact_x_before(c)) {
+      first_later = tree_descend(&es, before_those_made_later, c);
+      break;
+    }
     first_later = p;
-  if (!first_later)
+  }
+  if (!first_later || first_later == c)
     return;
   sched_delete(c);
   sched_insert_beside(first_later, c, true);
@@ -150,7 +252,7 @@ void place_among_events(node *c) {
 // and `error` bounds how far it lies from the exact one: only sites that
 // close can sort otherwise, and they lie beside c in the schedule. The
 // result depends on the site set alone, not on when sites came or went.
-void place_among_sites(node *c, double x, double error) {
+double position_among_sites(const node *c, double x, double error) {
   const node *m = c->link;
   // The x to twice the doubles' precision narrows the window to the
   // records of that x: the events of a lattice's column lie within an ulp
@@ -184,6 +286,11 @@ void place_among_sites(node *c, double x, double error) {
     x = lowest;
   if (x >= highest)
     x = std::nextafter(highest, -HUGE_VAL);
+  return x;
+}
+
+void place_among_sites(node *c, double x, double error) {
+  x = position_among_sites(c, x, error);
   if (x != c->x) {
     sched_delete(c);
     c->key = c->x = x;
@@ -191,6 +298,43 @@ void place_among_sites(node *c, double x, double error) {
     after_events_made_before(c);
   }
   place_among_events(c);
+}
+
+// Places circle event c, made again after a withdrawal while the event that
+// withdrew it is being undone (the last applied event), as place_among_sites
+// does, where that event lies at c's position: c then goes after it (and
+// after the pending sites of the position), among the events by exact x
+// from there, and past those of its exact x made before it. On a grid the
+// events made after c fill the rest of the position (hundreds), those made
+// before it hardly any.
+void place_made_again(node *c, double x, double error) {
+  x = position_among_sites(c, x, error);
+  if (!last_event || last_event->key != x) {
+    if (x != c->x) {
+      sched_delete(c);
+      c->key = c->x = x;
+      sched_insert(c, 1);
+    }
+    after_events_made_before(c);
+    place_among_events(c);
+    return;
+  }
+  node *after = last_event;
+  while (after->next && after->next->key == x && after->next->type == SITE)
+    after = after->next;
+  sched_delete(c);
+  c->x = x;
+  sched_insert_beside(after, c, false);
+  place_among_events(c);
+  node *made_before = nullptr;
+  for (node *p = c->next;
+       p && p->key == c->key && unapplied_circle(p) && made_after(c, p) && exact_order(p, c) == 0;
+       p = p->next)
+    made_before = p;
+  if (made_before) {
+    sched_delete(c);
+    sched_insert_beside(made_before, c, false);
+  }
 }
 
 // Places a scheduled circle event again, its circle computed as when it was
@@ -202,19 +346,64 @@ void place_again(node *c) {
     return;
   place_among_sites(c, std::max(x, c->made_by->x), error);
 }
+
+// Schedules the event of arc m for the circle of `newcomer`, m and `other`
+// (computed from the sites in that order, as the circle candidate rule
+// does), made by `maker`; `flag` 1 for the second event a maker makes.
+// `again` for an event withdrawn and now made again: events made after it
+// in a sweep from the start may lie at its position, and it goes before
+// them (see after_events_made_before), where a sweep from the start put it.
+// Returns 1 when an event was scheduled.
+int schedule_event(node *m, const node *newcomer, const node *other, node *maker, int flag,
+                   bool again) {
+  double cx, cy, r, event_x, error;
+  if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
+                  error))
+    return 0;
+  event_x = std::max(event_x, maker->x);
+  add_circle(event_x, cy, r, m);
+  node *c = m->link;
+  c->hix = newcomer->x;
+  c->hiy = newcomer->y;
+  c->lox = other->x;
+  c->loy = other->y;
+  c->made_by = maker;
+  c->flag = static_cast<int8_t>(flag);
+  if (again)
+    place_made_again(c, event_x, error);
+  else
+    place_among_sites(c, event_x, error);
+  return 1;
+}
+
+// Makes the arc's withdrawn event again, from the entry withdraw_pending
+// left on the node stack, once the arc has the neighbours of the event's
+// circle again.
+void make_again(node *arc) {
+  int bits;
+  node *maker = node_pop_tagged(bits);
+  const node *newcomer = bits & newcomer_above ? arc->next : arc->prev;
+  const node *other = bits & newcomer_above ? arc->prev : arc->next;
+  schedule_event(arc, newcomer, other, maker, bits & second_of_maker ? 1 : 0, true);
+}
 } // namespace
 
 namespace alg {
 int cancel_events_of(node *lower, node *upper) {
-  int bits = cancel_pending(upper) ? cancelled_upper : 0;
-  return bits | (cancel_pending(lower) ? cancelled_lower : 0);
+  int bits = withdraw_pending(upper, false) ? cancelled_upper : 0;
+  return bits | (withdraw_pending(lower, true) ? cancelled_lower : 0);
 }
 
-void restore_events_of(int circmask) {
+void restore_events_of(int circmask, node *lower, node *upper) {
   if (circmask & cancelled_lower)
-    undelete_circle(node_pop());
+    make_again(lower);
   if (circmask & cancelled_upper)
-    undelete_circle(node_pop());
+    make_again(upper);
+}
+
+void forget_withdrawn() {
+  withdrawn_noted.clear();
+  most_noted = 0;
 }
 
 double circle_vertex_x(const node *c) {
@@ -261,7 +450,7 @@ static std::vector<node *> movable_events_near(double x) {
   if (n && n->x < x - window)
     n = sched_seek(x - window);
   for (; n && n->x <= x + window; n = n->next)
-    if (n->type == CIRCLE || n->type == CIRCDEAD)
+    if (n->type == CIRCLE)
       near.push_back(n);
   return near;
 }
@@ -313,25 +502,21 @@ int circle_candidate(node *m, node *newcomer, node *maker) {
   // along the front; they then meet at the sweep or ahead of it.
   if (pred_orientation(p->x, p->y, m->x, m->y, n->x, n->y) >= 0)
     return 0;
-  node *other = newcomer == p ? n : p;
-  double cx, cy, r, event_x, error;
-  if (pred_circle(newcomer->x, newcomer->y, m->x, m->y, other->x, other->y, cx, cy, r, event_x,
-                  error))
-    return 0;
-  event_x = std::max(event_x, maker->x);
-  add_circle(event_x, cy, r, m);
-  node *c = m->link;
-  c->hix = newcomer->x;
-  c->hiy = newcomer->y;
-  c->lox = other->x;
-  c->loy = other->y;
-  c->made_by = maker;
   // The second event one maker makes (see made_after).
-  c->flag = maker->circmask & (made_upper | made_lower) ? 1 : 0;
-  place_among_sites(c, event_x, error);
-  return 1;
+  int second = maker->circmask & (made_upper | made_lower) ? 1 : 0;
+  return schedule_event(m, newcomer, newcomer == p ? n : p, maker, second, false);
 }
 } // namespace alg
+
+void alg_note_withdrawn(long most) {
+  withdrawn_noted.clear();
+  most_noted = most;
+}
+
+const node *alg_withdrawn(long *count) {
+  *count = static_cast<long>(withdrawn_noted.size());
+  return withdrawn_noted.data();
+}
 
 // An arc never has a pending event here: see circle_candidate.
 int add_circle(double event_x, double centre_y, double radius, node *arc) {
@@ -385,9 +570,12 @@ int do_circ_enc(node *c) {
   update_traced_end(l);
   update_traced_end(a);
   front_delete(a);
-  edge_push(l->edge);
+  // The arc out of the front keeps its lower neighbour, after which the
+  // undo puts it back: no stack entry needed for it.
+  a->prev = l;
+  // L's flag is one bit, kept in the entry of its parked edge.
+  edge_push_tagged(l->edge, l->flag & 1);
   l->edge = nullptr;
-  int_push(l->flag);
   double vx = circle_vertex_x(c), vy = c->y;
   start_edge(l, r, vx, vy, l);
   l->flag = l->x < r->x ? 1 : 0;
@@ -404,27 +592,29 @@ int do_circ_enc(node *c) {
   if (l->prev && circle_candidate(l, r, c))
     c->circmask |= made_lower;
   delete_circle(c, CIRCDONE);
-  node_push(l);
   return 0;
 }
 
 int do_circ_unc(node *c) {
-  node *l = node_pop();
   node *a = c->link;
-  undelete_circle(c);
+  node *l = a->prev;
   front_put_back(l, a);
   if (!a->prev || !a->next) {
     error_set("sanity check: unencountered circle kills end node!");
     abort();
   }
   unadd_edge(l);
-  l->flag = static_cast<int8_t>(int_pop());
-  l->edge = edge_pop();
+  int flag;
+  l->edge = edge_pop_tagged(flag);
+  l->flag = static_cast<int8_t>(flag);
   if (c->circmask & made_lower)
     unadd_circle(l->link);
   if (c->circmask & made_upper)
     unadd_circle(a->next->link);
-  restore_events_of(c->circmask);
+  // Made again while c is still applied: they lie after it, as when c
+  // withdrew them.
+  restore_events_of(c->circmask, l, a->next);
+  undelete_circle(c);
   c->circmask = 0;
   return 0;
 }

@@ -301,7 +301,10 @@ int do_site_unc(node *site) {
     unadd_circle(a->next->link);
   if (site->circmask & made_lower)
     unadd_circle(a->prev->link);
-  restore_events_of(site->circmask);
+  // The arcs whose events the site cancelled, made again once they border
+  // each other again below (a split cancels only the upper one's).
+  node *lower = a->prev, *upper = a->next;
+  int cancelled = site->circmask;
   site->circmask = 0;
 
   node *l = a->prev;
@@ -316,6 +319,7 @@ int do_site_unc(node *site) {
     l->key = key;
     l->subkey = subkey;
     site->flag = 0;
+    restore_events_of(cancelled, lower, upper);
     return 0;
   }
   switch (a->type) {
@@ -346,5 +350,6 @@ int do_site_unc(node *site) {
   }
   remove_arc(a);
   site->flag = 0;
+  restore_events_of(cancelled, lower, upper);
   return 0;
 }

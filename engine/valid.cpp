@@ -87,7 +87,7 @@ bool full_checks(check_run &run) {
   for (const edge *e = edges; e; e = e->next, edges_walked++)
     holders[e] = 0;
   for (int i = 0; i < estkcur; i++)
-    holders[estk[i]]++;
+    holders[stk_edge_of(estk[i])]++;
 
   long arcs_walked = 0, arcs_with_events = 0;
   for (const node *a = pl; a; a = a->next, arcs_walked++) {
@@ -140,9 +140,9 @@ bool full_checks(check_run &run) {
         holders[n->link->edge]++;
       break;
     case CIRCDEAD:
-      if (!n->link || n->link->link == n)
-        return run.fail("a withdrawn circle event still linked from its arc", n);
-      break;
+      // A withdrawn event is freed; the undo of what withdrew it makes it
+      // again.
+      return run.fail("a withdrawn circle event left in the schedule", n);
     default:
       return run.fail("a schedule record of unknown type", n);
     }

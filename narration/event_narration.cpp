@@ -21,6 +21,10 @@ namespace {
 
 using place = std::pair<double, double>;
 
+// The withdrawn events one step tells at most (a step over a large diagram
+// withdraws thousands; the line names them by count anyway).
+const long most_withdrawn_told = 4096;
+
 // The schedule's sites by their place, to name an arc or a circle event's
 // site by its label. Made once for each site set (narration_forget drops
 // it), not for every line: Play narrates every frame.
@@ -189,6 +193,9 @@ std::string narration_told(const node *event) {
 }
 
 step_mark narration_mark() {
+  // The engine frees the events a step withdraws: it notes copies of them
+  // for narrate_since, a step's worth at most.
+  alg_note_withdrawn(most_withdrawn_told);
   step_mark mark;
   mark.last = alg_get_last_event();
   mark.sweep = alg_get_sweep();
@@ -225,19 +232,25 @@ step_story narrate_since(const step_mark &before) {
     story.applied.push_back(narrate_with(sites, step[i], later));
     remember(step[i], story.applied.back());
   }
-  std::vector<const node *> gone;
-  for (const node *c : before.pending)
-    if (c->type == CIRCDEAD)
-      gone.push_back(c);
+  long withdrawn_count;
+  const node *withdrawn = alg_withdrawn(&withdrawn_count);
+  // The events the step made, in the order the sweep meets them: those in
+  // the schedule, and those a later event of the step withdrew again.
+  std::vector<const node *> made;
   if (!step.empty())
     for (const node *n = step.front(); n; n = n->next)
-      if (is_circle(n) && n->made_by && makers.count(n->made_by)) {
-        story.scheduled.push_back(scheduled_text(sites, n));
-        if (n->type == CIRCDEAD)
-          gone.push_back(n);
-      }
-  for (const node *c : gone)
-    story.withdrawn.push_back(withdrawn_text(sites, c));
+      if (is_circle(n) && n->made_by && makers.count(n->made_by))
+        made.push_back(n);
+  for (long i = 0; i < withdrawn_count; i++)
+    if (makers.count(withdrawn[i].made_by))
+      made.push_back(&withdrawn[i]);
+  std::stable_sort(made.begin(), made.end(),
+                   [](const node *a, const node *b) { return a->x < b->x; });
+  for (const node *n : made)
+    story.scheduled.push_back(scheduled_text(sites, n));
+  for (long i = 0; i < withdrawn_count; i++)
+    story.withdrawn.push_back(withdrawn_text(sites, &withdrawn[i]));
+  alg_note_withdrawn(0);
   return story;
 }
 

@@ -73,22 +73,28 @@ TEST_F(QueriesTest, WorkedExampleNarratesEachEventAndCountsTheState) {
 }
 
 // A site inside the pending circle splits the arc that was to vanish: the
-// circle event is withdrawn and stepping passes over it.
+// circle event is withdrawn, leaves the schedule, and stepping never meets
+// it, nor an event of its circle.
 TEST_F(QueriesTest, WithdrawnCircleEventIsNeverNextNorLastApplied) {
   load_sites({{0.1, 0.5}, {0.3, 0.2}, {0.4, 0.8}, {0.5, 0.49}});
+  alg_note_withdrawn(8);
   alg_set_sweep(0.5);
-  const node *dead = nullptr;
-  for (const node *n = alg_get_last_event()->next; n; n = n->next)
-    if (n->type == CIRCDEAD)
-      dead = n;
-  ASSERT_NE(dead, nullptr) << "the fixture no longer withdraws the circle event";
+  long count;
+  const node *noted = alg_withdrawn(&count);
+  ASSERT_EQ(count, 1) << "the fixture no longer withdraws the circle event";
+  const node dead = noted[0];
+  auto of_dead_circle = [&](const node *n) {
+    return n->type != SITE && n->x == dead.x && n->y == dead.y && n->radius == dead.radius;
+  };
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    EXPECT_FALSE(of_dead_circle(n)) << "the withdrawn event stays in the schedule";
   for (const node *n = alg_next_event(); n; n = alg_next_event()) {
-    EXPECT_NE(n->type, CIRCDEAD);
+    EXPECT_FALSE(of_dead_circle(n));
     alg_set_sweep(n->x);
-    EXPECT_NE(alg_last_applied(), dead);
+    EXPECT_FALSE(of_dead_circle(alg_last_applied()));
   }
-  alg_set_sweep(dead->x + 1.0);
-  EXPECT_NE(alg_last_applied(), dead);
+  alg_set_sweep(dead.x + 1.0);
+  EXPECT_FALSE(of_dead_circle(alg_last_applied()));
 }
 
 // The three ways a site can meet the front besides splitting an arc.

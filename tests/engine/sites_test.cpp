@@ -425,7 +425,7 @@ TEST_F(SitesTest, ASiteInsideAnAppliedEventsCircleAtItsXWithdrawsTheEvent) {
   std::vector<node *> circles = schedule_nodes_of(CIRCLE);
   ASSERT_EQ(circles.size(), 1u);
   node *circle = circles[0];
-  double x = circle->x, y = circle->y;
+  double x = circle->x, y = circle->y, radius = circle->radius;
   ASSERT_LT(pred_event_side(circle->hix, circle->hiy, circle->link->x, circle->link->y, circle->lox,
                             circle->loy, x),
             0)
@@ -435,7 +435,9 @@ TEST_F(SitesTest, ASiteInsideAnAppliedEventsCircleAtItsXWithdrawsTheEvent) {
 
   ASSERT_EQ(alg_add_site(x, y), 0);
   EXPECT_TRUE(alg_is_valid(1, true));
-  EXPECT_EQ(circle->type, CIRCDEAD);
+  for (const node *n = alg_get_sched(); n; n = n->next)
+    EXPECT_FALSE(n->type != SITE && n->y == y && n->radius == radius)
+        << "the event is not withdrawn";
   node *site = site_at(x, y);
   ASSERT_NE(site, nullptr);
   EXPECT_NE(site->link, nullptr) << "applied, as a sweep arriving at its x applies it";

@@ -1,5 +1,6 @@
 // The three undo stacks: LIFO order, growth by 32 entries, reuse after a
-// reset, independence, and the fatal message when memory runs out.
+// reset, independence, large stacks in mappings of their own, entries that
+// carry bits beside a record, and the fatal message when memory runs out.
 #include "stk.h"
 
 #include <sys/resource.h>
@@ -132,6 +133,64 @@ TEST_P(StkTest, PushAndPopLeaveTheOtherStacksAlone) {
     if (other.depth != s.depth) {
       EXPECT_EQ(other.pop(), value(1)) << other.name;
     }
+}
+
+// A stack past a megabyte moves out of the heap into a mapping of its own
+// and grows there: its entries survive the move and every growth, the
+// capacity still rises by 32, a reset keeps the mapping and a release
+// gives it back.
+TEST_P(StkTest, AStackPastAMegabyteKeepsItsEntriesInItsOwnMapping) {
+  const Stack &s = GetParam();
+  stk_release();
+  const int count = 600000; // 2.4 MB of integers, 4.8 MB of pointers
+  for (int i = 0; i < count; i++)
+    s.push(value(i));
+  EXPECT_EQ(*s.capacity, (count + 31) / 32 * 32);
+  EXPECT_GE(stk_mapped_bytes(), static_cast<size_t>(count) * 4);
+  for (int i = 0; i < count; i += 997)
+    ASSERT_EQ(s.at(i), value(i)) << "entry " << i;
+  stk_copy copy;
+  ASSERT_TRUE(stk_save(copy));
+  for (int i = count - 1; i >= count / 2; i--)
+    ASSERT_EQ(s.pop(), value(i));
+  ASSERT_TRUE(stk_load(copy));
+  EXPECT_EQ(*s.depth, count);
+  EXPECT_EQ(s.at(count - 1), value(count - 1));
+  stk_reset();
+  const void *array = s.array();
+  for (int i = 0; i < count; i++)
+    s.push(value(count - i));
+  EXPECT_EQ(s.array(), array);
+  EXPECT_EQ(s.pop(), value(1));
+  stk_release();
+  EXPECT_EQ(*s.capacity, 0);
+  EXPECT_EQ(stk_mapped_bytes(), 0u);
+  s.push(value(5));
+  EXPECT_EQ(s.pop(), value(5));
+}
+
+// The engine's most frequent entries carry a few bits in a record
+// pointer's lowest bits: each comes back with its record, and the
+// self-check reads an edge entry's record alike, tagged or not.
+TEST(StkTagged, EntriesGiveBackTheirRecordAndTheirBits) {
+  stk_reset();
+  alignas(64) static char records[4][128];
+  for (int bits = 0; bits < stk_tag_limit; bits++) {
+    edge_push_tagged(reinterpret_cast<edge *>(records[bits]), bits);
+    node_push_tagged(reinterpret_cast<node *>(records[bits]), stk_tag_limit - 1 - bits);
+  }
+  edge_push(reinterpret_cast<edge *>(records[0]));
+  EXPECT_EQ(stk_edge_of(estk[estkcur - 1]), reinterpret_cast<edge *>(records[0]));
+  edge_pop();
+  for (int bits = stk_tag_limit - 1; bits >= 0; bits--) {
+    EXPECT_EQ(stk_edge_of(estk[estkcur - 1]), reinterpret_cast<edge *>(records[bits]));
+    int got;
+    EXPECT_EQ(edge_pop_tagged(got), reinterpret_cast<edge *>(records[bits]));
+    EXPECT_EQ(got, bits);
+    EXPECT_EQ(node_pop_tagged(got), reinterpret_cast<node *>(records[bits]));
+    EXPECT_EQ(got, stk_tag_limit - 1 - bits);
+  }
+  EXPECT_EQ(estkcur + nstkcur, 0);
 }
 
 TEST(StkReset, EmptiesAllThreeStacks) {

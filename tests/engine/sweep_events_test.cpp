@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "error.h"
+#include "families.h"
 #include "geom.h"
 #include "predicates.h"
 #include "queries.h"
@@ -79,7 +80,6 @@ TEST_F(SweepEventsTest, WorkedCircleEvent) {
   sweep_to_end();
   EXPECT_TRUE(schedule_nodes_of(CIRCLE).empty());
   EXPECT_EQ(schedule_nodes_of(CIRCDONE).size(), 1u);
-  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
 }
 
 // How a site event places its arc. Sites are applied newest first among
@@ -301,35 +301,87 @@ TEST_F(SweepEventsTest, OnABreakpointTheOldEdgeEndsAtTheVertex) {
   EXPECT_EQ(lower->flag, old_flag);
 }
 
-// A withdrawn circle event is passed both ways without effect.
-TEST_F(SweepEventsTest, WithdrawnEventsArePassedBothWays) {
-  load_sites(random_sites(40, 5));
-  sweep_to_end();
-  std::vector<double> dead_at;
-  for (node *d : schedule_nodes_of(CIRCDEAD))
-    dead_at.push_back(d->x);
-  ASSERT_FALSE(dead_at.empty()) << "the set no longer has a withdrawn event";
-  // Moving back can withdraw and later re-create an event, so each one is
-  // looked up again by its x.
-  for (double x : dead_at) {
-    alg_set_sweep(std::nextafter(x, -1.0));
-    node *d = alg_get_sched();
-    while (d && !(d->type != SITE && d->x == x))
-      d = d->next;
-    if (!d)
-      continue;
-    std::vector<std::string> before = engine_state();
-    int type = d->type;
-    alg_set_sweep(x);
-    alg_set_sweep(std::nextafter(x, 2.0));
-    alg_set_sweep(x);
-    alg_set_sweep(std::nextafter(x, -1.0));
-    EXPECT_EQ(d->type, type);
-    EXPECT_EQ(state_difference(engine_state(), before), "") << "at x " << x;
+namespace {
+// The schedule's lines of the engine's state: every record with its type,
+// position, circle, maker and place.
+std::vector<std::string> schedule_lines() {
+  std::vector<std::string> lines;
+  for (const std::string &line : engine_state())
+    if (line.rfind("sched ", 0) == 0 || line.rfind("stacks", 0) == 0)
+      lines.push_back(line);
+  return lines;
+}
+} // namespace
+
+// A withdrawn circle event leaves the schedule (its record is freed), and
+// undoing the event that withdrew it makes it again as it was: the same
+// position, circle, maker and place among the records of its x. The x
+// where it lay is then passed both ways like any other. Random sites, and
+// sets whose events tie by the hundred (a grid's cells, a circle's
+// vertex, a lattice in full doubles), where the place among ties is the
+// made order.
+TEST_F(SweepEventsTest, WithdrawnEventsComeBackAsTheyWere) {
+  const struct {
+    const char *name;
+    std::vector<point> sites;
+  } cases[] = {{"random", random_sites(40, 5)},
+               {"grid", scale_family("grid").make(144)},
+               {"circle", scale_family("circle").make(60)},
+               {"lattice in doubles", scale_family("hexagonal_lattice_doubles").make(100)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    load_sites(c.sites);
+    std::vector<double> dead_at;
+    for (const node *next = alg_get_sched(); next;
+         next = alg_get_last_event() ? alg_get_last_event()->next : alg_get_sched()) {
+      double x = next->x, back = std::nextafter(x, -HUGE_VAL);
+      // Coming back to just before x undoes what the step applied, and
+      // the event before it too where that lies at that very x (events of
+      // a lattice in doubles lie an ulp apart).
+      bool comes_back = !alg_get_last_event() || alg_get_last_event()->x < back;
+      std::vector<std::string> before = schedule_lines();
+      alg_note_withdrawn(1000);
+      alg_set_sweep(x);
+      long count;
+      const node *withdrawn = alg_withdrawn(&count);
+      for (long i = 0; i < count; i++) {
+        const node &w = withdrawn[i];
+        dead_at.push_back(w.x);
+        // An arc's next event may have the same circle (cocircular sites),
+        // not the same sites and maker.
+        for (const node *n = alg_get_sched(); n; n = n->next)
+          ASSERT_FALSE(n->type != SITE && n->x == w.x && n->link == w.link &&
+                       n->made_by == w.made_by && n->hix == w.hix && n->hiy == w.hiy &&
+                       n->lox == w.lox && n->loy == w.loy)
+              << "a withdrawn event left in the schedule at x " << x;
+      }
+      if (count == 0 || !comes_back)
+        continue;
+      std::vector<std::string> after = schedule_lines();
+      alg_set_sweep(back);
+      ASSERT_EQ(state_difference(schedule_lines(), before), "") << "back from x " << x;
+      alg_set_sweep(x);
+      ASSERT_EQ(state_difference(schedule_lines(), after), "") << "again at x " << x;
+      ASSERT_TRUE(alg_is_valid(1, true));
+    }
+    ASSERT_FALSE(dead_at.empty()) << "the set no longer has a withdrawn event";
+    std::sort(dead_at.begin(), dead_at.end());
+    dead_at.erase(std::unique(dead_at.begin(), dead_at.end()), dead_at.end());
+    for (double x : dead_at) {
+      // Arriving backwards both times, so that an event an ulp before x
+      // is undone in both states.
+      alg_set_sweep(std::nextafter(x, HUGE_VAL));
+      alg_set_sweep(std::nextafter(x, -HUGE_VAL));
+      std::vector<std::string> before = engine_state();
+      alg_set_sweep(x);
+      alg_set_sweep(std::nextafter(x, HUGE_VAL));
+      alg_set_sweep(x);
+      alg_set_sweep(std::nextafter(x, -HUGE_VAL));
+      EXPECT_EQ(state_difference(engine_state(), before), "") << "at x " << x;
+    }
+    alg_set_sweep(-1.0);
+    EXPECT_EQ(nstkcur, 0);
   }
-  alg_set_sweep(0.0);
-  EXPECT_TRUE(schedule_nodes_of(CIRCDEAD).empty());
-  EXPECT_EQ(nstkcur, 0);
 }
 
 // A site added at the sweep just after a circle event was applied there:

@@ -66,7 +66,7 @@ TEST_F(SelfCheck, FindsEachPlantedFaultAtTheLevelThatLooks) {
       {"a kept pending count off by one", false, [&] { alg::pending_size--; },
        [&] { alg::pending_size++; }},
       {"a kept edge count off by one", false, [&] { alg::edge_size++; }, [&] { alg::edge_size--; }},
-      {"a withdrawn event still linked from its arc", false, [&] { event->type = CIRCDEAD; },
+      {"a withdrawn event left in the schedule", false, [&] { event->type = CIRCDEAD; },
        [&] { event->type = CIRCLE; }},
   };
   for (const Case &c : cases) {

@@ -195,12 +195,20 @@ std::vector<std::string> engine_state() {
     // A site's link is its arc; a pending circle's is its arc in the front;
     // a done one's is the removed arc, outside the front.
     std::string link = "-";
-    if ((n->type == CIRCDONE || n->type == CIRCDEAD) && n->link)
+    if (n->type == CIRCDONE && n->link)
       link = format("(%a, %a)", n->link->x, n->link->y);
     else if (n->link)
       link = format("arc %d", at(n->link));
-    lines.push_back(format("sched %d: type %d x %a y %a r %a flag %d mask %d link %s", i, n->type,
-                           n->x, n->y, n->radius, n->flag, n->circmask, link.c_str()));
+    // A circle event made again after a withdrawal is made from what the
+    // undo stack kept: its maker and its circle's sites show it was made
+    // alike.
+    std::string made;
+    if (n->type != SITE)
+      made = format(" made by %d from (%a, %a) (%a, %a)", at(n->made_by), n->hix, n->hiy, n->lox,
+                    n->loy);
+    lines.push_back(format("sched %d: type %d x %a y %a r %a flag %d mask %d link %s%s", i, n->type,
+                           n->x, n->y, n->radius, n->flag, n->circmask, link.c_str(),
+                           made.c_str()));
   }
   i = 0;
   for (node *n = alg_get_pfront(); n; n = n->next, i++) {
