@@ -4,6 +4,8 @@
 // signs that squaring needs tracked on the way.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gmpxx.h>
 
 #include "dyadic.h"
@@ -162,10 +164,14 @@ bool wide_reach(const double *p, wide &reach) {
   return std::isfinite(reach.hi) && std::isfinite(reach.error);
 }
 
-// What is known of the last few events looked at: an event placed among
+// What is known of the events looked at lately: an event placed among
 // others is compared with each of them in turn, and its own circle is the
-// same every time. Its rounded circle and its reach in double-double are
-// each computed when first needed.
+// same every time; and the next event placed in the same column of a
+// lattice meets mostly the same neighbours again. Each event's rounded
+// circle and its reach in double-double are computed when first needed and
+// kept in a small cache of two ways a set, by the event's points: the two
+// events of one comparison, looked up one after the other, never push each
+// other out.
 struct remembered_event {
   double points[6];
   bool circle_known, circle; // whether pred_circle found the circle
@@ -173,18 +179,33 @@ struct remembered_event {
   bool reach_known, reach_usable;
   wide reach;
 };
-remembered_event remembered[2];
-int next_remembered = 0;
+const int remembered_sets = 128;
+remembered_event remembered[remembered_sets][2];
+// Per set, the way looked up last.
+unsigned char last_way[remembered_sets];
+
+int set_of(const double *p) {
+  std::uint64_t h = 0;
+  for (int i = 0; i < 6; i++) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &p[i], sizeof bits);
+    h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
+  }
+  return static_cast<int>(h >> 57) % remembered_sets;
+}
 
 remembered_event &event_of_points(const double *p) {
-  for (int i = 0; i < 2; i++)
-    if (std::equal(p, p + 6, remembered[i].points)) {
-      // The other one goes first.
-      next_remembered = 1 - i;
-      return remembered[i];
+  int set = set_of(p);
+  for (int way = 0; way < 2; way++) {
+    remembered_event &r = remembered[set][way];
+    if ((r.circle_known || r.reach_known) && std::equal(p, p + 6, r.points)) {
+      last_way[set] = static_cast<unsigned char>(way);
+      return r;
     }
-  remembered_event &r = remembered[next_remembered];
-  next_remembered = 1 - next_remembered;
+  }
+  int way = 1 - last_way[set];
+  last_way[set] = static_cast<unsigned char>(way);
+  remembered_event &r = remembered[set][way];
   std::copy(p, p + 6, r.points);
   r.circle_known = r.reach_known = false;
   return r;
