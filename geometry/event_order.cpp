@@ -194,21 +194,36 @@ int set_of(const double *p) {
   return static_cast<int>(h >> 57) % remembered_sets;
 }
 
+// The two events looked up last: an event being placed is asked for again
+// and again between its neighbours.
+remembered_event *recent[2];
+
+// Marks r looked up last, in its set too, so that the other event of a
+// comparison never takes its place.
+remembered_event &found(remembered_event &r) {
+  long index = &r - &remembered[0][0];
+  last_way[index / 2] = static_cast<unsigned char>(index % 2);
+  if (recent[0] != &r) {
+    recent[1] = recent[0];
+    recent[0] = &r;
+  }
+  return r;
+}
+
 remembered_event &event_of_points(const double *p) {
+  for (remembered_event *r : recent)
+    if (r && std::equal(p, p + 6, r->points))
+      return found(*r);
   int set = set_of(p);
   for (int way = 0; way < 2; way++) {
     remembered_event &r = remembered[set][way];
-    if ((r.circle_known || r.reach_known) && std::equal(p, p + 6, r.points)) {
-      last_way[set] = static_cast<unsigned char>(way);
-      return r;
-    }
+    if ((r.circle_known || r.reach_known) && std::equal(p, p + 6, r.points))
+      return found(r);
   }
-  int way = 1 - last_way[set];
-  last_way[set] = static_cast<unsigned char>(way);
-  remembered_event &r = remembered[set][way];
+  remembered_event &r = remembered[set][1 - last_way[set]];
   std::copy(p, p + 6, r.points);
   r.circle_known = r.reach_known = false;
-  return r;
+  return found(r);
 }
 
 bool circle_of(remembered_event &e) {
