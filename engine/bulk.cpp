@@ -66,12 +66,32 @@ bool close_to_any(const std::set<double> &heights, double y) {
   return above != heights.begin() && close_heights(*std::prev(above), y);
 }
 
+// Whether no two of the heights, those of the schedule's sites of one step
+// and those of the batch's, lie close: then no site of the batch is a
+// duplicate, in whatever order they come. A long column (a vertical line,
+// a grid's columns) is checked with one sort instead of a tree of its
+// heights, a look-up and an insertion a site. (Closeness only grows with
+// the distance, so sorted neighbours are the pairs to check.)
+bool none_close(const std::vector<double> &scheduled,
+                const std::vector<const batch_site *> &group) {
+  static std::vector<double> all;
+  all = scheduled;
+  for (const batch_site *s : group)
+    all.push_back(s->y);
+  std::sort(all.begin(), all.end());
+  for (size_t i = 1; i < all.size(); i++)
+    if (close_heights(all[i - 1], all[i]))
+      return false;
+  return true;
+}
+
 // Marks the duplicates among the batch (in schedule order): a site whose
 // step of x and close y a site of the schedule has, or a site of the batch
 // before it that is kept. The schedule is walked once, step by step.
 std::vector<char> find_duplicates(const std::vector<batch_site> &sorted, long count) {
   std::vector<char> duplicate(count, 0);
   std::set<double> heights;
+  std::vector<double> scheduled;
   std::vector<const batch_site *> group;
   const node *n = el;
   for (size_t first = 0, end; first < sorted.size(); first = end) {
@@ -79,12 +99,16 @@ std::vector<char> find_duplicates(const std::vector<batch_site> &sorted, long co
     group.clear();
     for (end = first; end < sorted.size() && site_step(sorted[end].x) == step; end++)
       group.push_back(&sorted[end]);
-    heights.clear();
     while (n && site_step(n->x) < step)
       n = n->next;
+    scheduled.clear();
     for (const node *m = n; m && site_step(m->x) == step; m = m->next)
       if (m->type == SITE)
-        heights.insert(m->y);
+        scheduled.push_back(m->y);
+    if (group.size() > 8 && none_close(scheduled, group))
+      continue;
+    heights.clear();
+    heights.insert(scheduled.begin(), scheduled.end());
     std::sort(group.begin(), group.end(), earlier);
     for (const batch_site *s : group) {
       if (close_to_any(heights, s->y))

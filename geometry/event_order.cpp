@@ -4,12 +4,17 @@
 // signs that squaring needs tracked on the way.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gmpxx.h>
 
 #include "dyadic.h"
 #include "predicates.h"
+#include "wide.h"
 
 namespace {
+using namespace wide_arith;
+
 // The inputs scaled by the power of two of their lowest set bit: scaling
 // every point alike keeps the order of the two events.
 void as_integers(const double *in, int count, mpz_class *out) {
@@ -95,100 +100,6 @@ int sign_of_difference(const mpz_class &d, const mpz_class &r1, const mpz_class 
   w.f = 2 * d;
   return sign_with_root(w.e, w.f, r1);
 }
-// A number carried as the unevaluated sum of two doubles (about 106 bits),
-// with a bound on its distance from the exact value of the expression it
-// stands for. The events of a lattice lie within an ulp of each other by
-// the dozen; in this precision nearly every pair that is not exactly tied
-// is told apart without the integers. Each operation's own rounding is at
-// most 8 u^2 = 2^-103 of its result (u = 2^-53: the sum is Joldes, Muller
-// and Popescu's accurate double-word addition, at most 3 u^2 + 13 u^3; the
-// product drops only terms of that order), taken here as 2^-101 of the
-// leading part; quotients and roots are bounded a posteriori from their
-// residuals, so no bound of theirs is assumed. The callers keep every
-// magnitude within 2^-900 ... 2^900, so that underflow costs at most the
-// constant `underflow` an operation and nothing overflows; the bounds are
-// computed in doubles and raised by 2^-50 of themselves an operation to
-// cover their own rounding.
-struct wide {
-  double hi, lo, error;
-};
-
-const double own_rounding = 0x1p-101, underflow = 0x1p-900;
-
-[[gnu::always_inline]] inline double raised(double bound) {
-  return bound * (1 + 0x1p-50);
-}
-
-// |x| for bounds: the leading part raised past the trailing one.
-[[gnu::always_inline]] inline double magnitude(const wide &x) {
-  return raised(std::fabs(x.hi));
-}
-
-[[gnu::always_inline]] inline void two_sum(double a, double b, double &s, double &t) {
-  s = a + b;
-  double a1 = s - b, b1 = s - a1;
-  t = (a - a1) + (b - b1);
-}
-
-[[gnu::always_inline]] inline void fast_two_sum(double a, double b, double &s, double &t) {
-  s = a + b;
-  t = b - (s - a);
-}
-
-// Dekker's exact product of two doubles, for magnitudes well inside the
-// range (no fused multiply-add is assumed of the machine).
-[[gnu::always_inline]] inline void two_product(double a, double b, double &p, double &e) {
-  const double splitter = 0x1p27 + 1;
-  double ca = splitter * a, cb = splitter * b;
-  double ah = ca - (ca - a), al = a - ah, bh = cb - (cb - b), bl = b - bh;
-  p = a * b;
-  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
-
-[[gnu::always_inline]] inline wide exact_difference(double a, double b) {
-  wide d;
-  two_sum(a, -b, d.hi, d.lo);
-  d.error = 0;
-  return d;
-}
-
-[[gnu::always_inline]] inline wide operator+(const wide &x, const wide &y) {
-  double sh, sl, th, tl, vh, vl;
-  two_sum(x.hi, y.hi, sh, sl);
-  two_sum(x.lo, y.lo, th, tl);
-  fast_two_sum(sh, sl + th, vh, vl);
-  wide z;
-  fast_two_sum(vh, tl + vl, z.hi, z.lo);
-  z.error = raised(x.error + y.error + own_rounding * std::fabs(z.hi) + underflow);
-  return z;
-}
-
-[[gnu::always_inline]] inline wide operator-(const wide &x) {
-  return {-x.hi, -x.lo, x.error};
-}
-
-[[gnu::always_inline]] inline wide operator-(const wide &x, const wide &y) {
-  return x + -y;
-}
-
-[[gnu::always_inline]] inline wide operator*(const wide &x, const wide &y) {
-  double ch, cl;
-  two_product(x.hi, y.hi, ch, cl);
-  wide z;
-  fast_two_sum(ch, cl + (x.hi * y.lo + x.lo * y.hi), z.hi, z.lo);
-  z.error = raised(magnitude(x) * y.error + magnitude(y) * x.error + x.error * y.error +
-                   own_rounding * std::fabs(z.hi) + underflow);
-  return z;
-}
-
-[[gnu::always_inline]] inline wide twice(const wide &x) {
-  return {2 * x.hi, 2 * x.lo, 2 * x.error};
-}
-
-[[gnu::always_inline]] inline wide without_error(const wide &x) {
-  return {x.hi, x.lo, 0};
-}
-
 // n / d, for |d| above its error (else the error is infinite): the leading
 // quotient, corrected by the residual n - d q. How far the result lies from
 // n / d follows from the residual's own error and the roundings of the
@@ -253,10 +164,14 @@ bool wide_reach(const double *p, wide &reach) {
   return std::isfinite(reach.hi) && std::isfinite(reach.error);
 }
 
-// What is known of the last few events looked at: an event placed among
+// What is known of the events looked at lately: an event placed among
 // others is compared with each of them in turn, and its own circle is the
-// same every time. Its rounded circle and its reach in double-double are
-// each computed when first needed.
+// same every time; and the next event placed in the same column of a
+// lattice meets mostly the same neighbours again. Each event's rounded
+// circle and its reach in double-double are computed when first needed and
+// kept in a small cache of two ways a set, by the event's points: the two
+// events of one comparison, looked up one after the other, never push each
+// other out.
 struct remembered_event {
   double points[6];
   bool circle_known, circle; // whether pred_circle found the circle
@@ -264,21 +179,51 @@ struct remembered_event {
   bool reach_known, reach_usable;
   wide reach;
 };
-remembered_event remembered[2];
-int next_remembered = 0;
+const int remembered_sets = 128;
+remembered_event remembered[remembered_sets][2];
+// Per set, the way looked up last.
+unsigned char last_way[remembered_sets];
+
+int set_of(const double *p) {
+  std::uint64_t h = 0;
+  for (int i = 0; i < 6; i++) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &p[i], sizeof bits);
+    h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
+  }
+  return static_cast<int>(h >> 57) % remembered_sets;
+}
+
+// The two events looked up last: an event being placed is asked for again
+// and again between its neighbours.
+remembered_event *recent[2];
+
+// Marks r looked up last, in its set too, so that the other event of a
+// comparison never takes its place.
+remembered_event &found(remembered_event &r) {
+  long index = &r - &remembered[0][0];
+  last_way[index / 2] = static_cast<unsigned char>(index % 2);
+  if (recent[0] != &r) {
+    recent[1] = recent[0];
+    recent[0] = &r;
+  }
+  return r;
+}
 
 remembered_event &event_of_points(const double *p) {
-  for (int i = 0; i < 2; i++)
-    if (std::equal(p, p + 6, remembered[i].points)) {
-      // The other one goes first.
-      next_remembered = 1 - i;
-      return remembered[i];
-    }
-  remembered_event &r = remembered[next_remembered];
-  next_remembered = 1 - next_remembered;
+  for (remembered_event *r : recent)
+    if (r && std::equal(p, p + 6, r->points))
+      return found(*r);
+  int set = set_of(p);
+  for (int way = 0; way < 2; way++) {
+    remembered_event &r = remembered[set][way];
+    if ((r.circle_known || r.reach_known) && std::equal(p, p + 6, r.points))
+      return found(r);
+  }
+  remembered_event &r = remembered[set][1 - last_way[set]];
   std::copy(p, p + 6, r.points);
   r.circle_known = r.reach_known = false;
-  return r;
+  return found(r);
 }
 
 bool circle_of(remembered_event &e) {
@@ -357,6 +302,24 @@ bool same_x_shape(const double a[6], const double b[6]) {
   }
   return false;
 }
+
+// Whether the second triple's points all lie on the first's circle (the
+// first triple is never collinear): the same circle, so the same
+// rightmost point. Neighbouring events of cocircular sites (a symmetric
+// trapezoid of a parabola's sites, a lattice's rectangles) share two of
+// their points and tie so; a test of one point in integers costs a small
+// part of comparing the two events' x exactly.
+bool same_circle(const double a[6], const double b[6]) {
+  for (int j = 0; j < 3; j++) {
+    double quad[8] = {a[0], a[1], a[2], a[3], a[4], a[5], b[2 * j], b[2 * j + 1]};
+    bool shared = false;
+    for (int i = 0; i < 3 && !shared; i++)
+      shared = a[2 * i] == b[2 * j] && a[2 * i + 1] == b[2 * j + 1];
+    if (!shared && !pred_cocircular(quad))
+      return false;
+  }
+  return true;
+}
 } // namespace
 
 bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3, double y3,
@@ -392,6 +355,8 @@ int pred_event_order(const double a[6], const double b[6]) {
       return 0;
     if (int order = wide_order(ea, eb))
       return order;
+    if (same_circle(a, b))
+      return 0;
   }
   pred_counts[PRED_EVENT_ORDER].exact++;
   double both[12];

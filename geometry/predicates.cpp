@@ -9,6 +9,7 @@
 #include "predicates.h"
 
 #include "dyadic.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
@@ -261,6 +262,32 @@ struct event_side_of {
 };
 } // namespace
 
+namespace {
+// Where d lies against the circle through a, b, c: the in-circle
+// determinant of the offsets from d (rows x, y, x^2 + y^2), zero exactly
+// when the four points lie on one circle (or one line).
+struct in_circle_of {
+  // Products of four differences, summed six ways.
+  static const int degree = 4, slack = 4;
+  template <class T> int operator()(T ax, T ay, T bx, T by, T cx, T cy, T dx, T dy) const {
+    T ux = ax - dx, uy = ay - dy, vx = bx - dx, vy = by - dy, wx = cx - dx, wy = cy - dy;
+    T u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy;
+    return sign(u2 * (vx * wy - vy * wx) - v2 * (ux * wy - uy * wx) + w2 * (ux * vy - uy * vx));
+  }
+};
+} // namespace
+
+bool pred_cocircular(const double p[8]) {
+  // Not counted: a tie test that the order of two events asks before its
+  // own exact path, which that order's counter counts.
+  in_circle_of predicate;
+  int s = predicate(leaf(p[0]), leaf(p[1]), leaf(p[2]), leaf(p[3]), leaf(p[4]), leaf(p[5]),
+                    leaf(p[6]), leaf(p[7]));
+  if (s == undecided)
+    s = decide_exactly(predicate, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+  return s == 0;
+}
+
 int pred_orientation(double ax, double ay, double bx, double by, double cx, double cy) {
   return decide(PRED_ORIENTATION, orientation_of(), ax, ay, bx, by, cx, cy);
 }
@@ -390,6 +417,29 @@ centre_outcome rational_centre_offset(const double (&in)[6], scaled &ux, scaled 
 // Offsets of p2 and p3 from p1 at or beyond these magnitudes are scaled by
 // a power of two before the filter squares and cubes them.
 const double small_offsets = 0x1p-200, large_offsets = 0x1p200;
+
+// The circle's terms in double-double arithmetic, from the exact offsets of
+// p2 and p3 from p1: each rounded to a double, with a bound on its distance
+// from the exact term. False where the offsets lie outside 2^-100 ...
+// 2^100, the range the bounds hold in.
+bool wide_circle_terms(double x1, double y1, double x2, double y2, double x3, double y3,
+                       double (&term)[3], double (&bound)[3]) {
+  using namespace wide_arith;
+  wide ax = exact_difference(x2, x1), ay = exact_difference(y2, y1);
+  wide bx = exact_difference(x3, x1), by = exact_difference(y3, y1);
+  double largest = std::max(std::max(std::fabs(ax.hi), std::fabs(ay.hi)),
+                            std::max(std::fabs(bx.hi), std::fabs(by.hi)));
+  if (!(largest >= 0x1p-100 && largest <= 0x1p100))
+    return false;
+  wide a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+  const wide terms[3] = {by * a2 - ay * b2, ax * b2 - bx * a2, ax * by - ay * bx};
+  for (int i = 0; i < 3; i++) {
+    // |exact - hi| <= |exact - (hi + lo)| + |lo|.
+    term[i] = terms[i].hi;
+    bound[i] = raised(terms[i].error + std::fabs(terms[i].lo));
+  }
+  return true;
+}
 } // namespace
 
 int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3, double &cx,
@@ -409,17 +459,34 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
   }
   auto offset = [](double v) { return filtered{v, std::fabs(v), 1}; };
   circle_terms<filtered> f = circle_of_offsets(offset(ax), offset(ay), offset(bx), offset(by));
-  // Each term good to 2^-40 of itself (nx of the larger of nx and ny), or
-  // computed exactly and rounded once: then ux and uy are good to 2^-39 of
-  // the larger of the two, and the rightmost point's offset from p1 below to
-  // 2^-37 of itself, whichever form computes it.
+  // Each term good to 2^-40 of itself (nx and ny of the larger of the two,
+  // ny of itself where the centre lies left of p1), or computed exactly and
+  // rounded once: then ux and uy are good to 2^-39 of the larger of the
+  // two, and the rightmost point's offset from p1 below to 2^-37 of itself,
+  // whichever form computes it. (Right of p1 the offset ux + r is at least
+  // r, the larger of |ux| and |uy|; left of it, uy^2 / (r - ux) needs uy to
+  // its own precision.)
   const double enough = 0x1p-40;
   double nx = f.nx.value, ny = f.ny.value, d = f.d.value;
   double larger = std::max(std::fabs(nx), std::fabs(ny));
+  auto ny_enough = [&](double bound) {
+    bool centre_right = nx == 0 || (nx > 0) == (d > 0);
+    return bound <= enough * (centre_right ? larger : std::fabs(ny));
+  };
   bool accurate = std::isfinite(largest) && std::isfinite(larger) &&
                   error_bound(f.d) <= enough * std::fabs(d) &&
-                  error_bound(f.nx) <= enough * larger &&
-                  error_bound(f.ny) <= enough * std::fabs(ny);
+                  error_bound(f.nx) <= enough * larger && ny_enough(error_bound(f.ny));
+  double wide_term[3], wide_bound[3];
+  if (!accurate && e == 0 && wide_circle_terms(x1, y1, x2, y2, x3, y3, wide_term, wide_bound)) {
+    // Three nearly collinear points (neighbours on a curve, a circle of
+    // many sites) leave d, and often nx or ny, a small difference of large
+    // products, which the filter cannot bound to 2^-40 of itself; twice the
+    // precision nearly always can, at a fraction of the exact path's cost.
+    nx = wide_term[0], ny = wide_term[1], d = wide_term[2];
+    larger = std::max(std::fabs(nx), std::fabs(ny));
+    accurate = std::isfinite(larger) && wide_bound[2] <= enough * std::fabs(d) &&
+               wide_bound[0] <= enough * larger && ny_enough(wide_bound[1]);
+  }
   scaled sx, sy;
   if (accurate) {
     double ux = nx / (2 * d), uy = ny / (2 * d);

@@ -50,6 +50,10 @@ bool pred_event_x_closely(double x1, double y1, double x2, double y2, double x3,
 // minus the second's.
 int pred_event_order(const double a[6], const double b[6]);
 
+// Whether the four points (x, y in turn) lie on one circle or one line,
+// exactly. For ties of circle events whose triples share points.
+bool pred_cocircular(const double p[8]);
+
 // Calls and exact fallbacks of each predicate since the last reset.
 struct pred_counter {
   long calls;

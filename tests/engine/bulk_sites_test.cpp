@@ -187,6 +187,12 @@ std::vector<batch_case> cases() {
       {"near copies of earlier sites", earlier, shuffled(near_copies(earlier), 7)},
       {"across steps of x", {}, across_steps()},
       {"x one ulp apart, onto the same column", ulp_column(9, 0.01), ulp_column(24, 0.02)},
+      // Columns longer than the duplicate pass checks in one sort: the
+      // sort finds a close pair, and the sites go one by one after all.
+      {"near copies in a long column", {}, near_copies(first_of(grid(25), 25))},
+      {"a long column onto the same a hair higher", first_of(grid(25), 25),
+       near_copies(first_of(grid(25), 25))},
+      {"a long column onto a far one of its step", ulp_column(30, 0.001), ulp_column(30, 0.0171)},
       {"coordinates that are not numbers", {}, with_no_numbers(uniform(400, 8))},
       {"empty batch", earlier, {}},
       {"beyond the square", {}, uniform(500, 9, 0.0, 5.0)},

@@ -110,6 +110,28 @@ std::vector<triple_pair> lattice_column_pairs() {
     }
   return pairs;
 }
+
+// Sites of a parabola symmetric about x = 0.5, on the 2^-30 grid: each pair
+// of mirrored pairs is an isosceles trapezoid, four points of one circle
+// exactly, and the triples share two of them as neighbouring events of a
+// front do. With `nudge`, the last point moves one ulp off the circle: the
+// events then differ in their last bits.
+std::vector<triple_pair> trapezoid_pairs(bool nudge) {
+  auto grid = [](double v) { return std::round(std::ldexp(v, 30)) / 0x1p30; };
+  std::vector<triple_pair> pairs;
+  for (int i = 1; i < 25; i++) {
+    const double t = 0.03 * i, u = t + 0.002 * (1 + i % 5);
+    const double ax = grid(0.45 * u), ay = grid(0.05 + 0.9 * u * u);
+    const double bx = grid(0.45 * t), by = grid(0.05 + 0.9 * t * t);
+    double far_x = 0.5 + ax;
+    if (nudge)
+      far_x = std::nextafter(far_x, 1.0);
+    pairs.push_back({nudge ? "trapezoid, a point an ulp off" : "trapezoid",
+                     {0.5 - ax, ay, 0.5 - bx, by, 0.5 + bx, by},
+                     {far_x, ay, 0.5 + bx, by, 0.5 - bx, by}});
+  }
+  return pairs;
+}
 } // namespace
 
 TEST(EventOrder, AgreesWithExactSquareRoots) {
@@ -127,8 +149,8 @@ TEST(EventOrder, AgreesWithExactSquareRoots) {
   // The x alike and the differences of y alike, but not of the same points:
   // no tie.
   pairs.push_back({"x alike, heights swapped", {0, 0, 1, 0.3, 2, 1}, {0, 0, 1, 0.7, 2, 1}});
-  for (const auto &more :
-       {jittered_column_pairs(), nearly_cocircular_pairs(), lattice_column_pairs()})
+  for (const auto &more : {jittered_column_pairs(), nearly_cocircular_pairs(),
+                           lattice_column_pairs(), trapezoid_pairs(false), trapezoid_pairs(true)})
     pairs.insert(pairs.end(), more.begin(), more.end());
   pred_reset_counts();
   for (const triple_pair &p : pairs) {
@@ -139,4 +161,16 @@ TEST(EventOrder, AgreesWithExactSquareRoots) {
   }
   // The pairs are chosen hard: most of them need the exact path.
   EXPECT_GT(pred_counts[PRED_EVENT_ORDER].exact, 0);
+}
+
+// Events whose triples lie on one circle are tied without comparing their
+// x exactly: a parabola's trapezoids made one such comparison in integers
+// a site, the most expensive step of its sweep.
+TEST(EventOrder, EventsOfOneCircleTieWithoutTheExactPath) {
+  pred_reset_counts();
+  for (const triple_pair &p : trapezoid_pairs(false)) {
+    EXPECT_EQ(pred_event_order(p.a, p.b), 0);
+    EXPECT_EQ(pred_event_order(p.b, p.a), 0);
+  }
+  EXPECT_EQ(pred_counts[PRED_EVENT_ORDER].exact, 0);
 }

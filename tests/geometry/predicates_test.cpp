@@ -329,6 +329,24 @@ TEST(CircleEventError, BoundsTheDistanceToTheExactRightmostPoint) {
   }
   EXPECT_GT(checked, 500);
 }
+
+// The same triples, cancelled to 2^-50 of their terms at most, leave the
+// terms some 50 good bits in twice the doubles' precision: none of them
+// needs the exact path, which neighbours on a curve (a parabola, a circle
+// of many sites) once took for most of their circles. Where the centre
+// lies left of the first point its y offset must be good to its own
+// precision, so both sides of every direction are in the table.
+TEST(CircleEventError, NearlyCollinearTriplesNeedNoExactPath) {
+  pred_reset_counts();
+  int computed = 0;
+  for (const hard_case &k : nearly_collinear_cases()) {
+    double cx, cy, r, event_x, event_error;
+    computed +=
+        pred_circle(k.a.x, k.a.y, k.b.x, k.b.y, k.c.x, k.c.y, cx, cy, r, event_x, event_error) == 0;
+  }
+  EXPECT_EQ(computed, pred_counts[PRED_CIRCLE].calls);
+  EXPECT_EQ(pred_counts[PRED_CIRCLE].exact, 0);
+}
 } // namespace
 
 // Points of one x or one y: the differences that vanish are exact zeros,
