@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -131,29 +132,48 @@ struct tiles {
     return pieces(x0, y0, x1, y1, m,
                   [&](double a, double b, double c, double d) { return marked(a, b, c, d); });
   }
-  // A circle's outline, in pieces along it.
-  void circle(double cx, double cy, double r, double m) {
+  // Each box round a piece of a circle's outline, `m` wide on each side,
+  // until `visit` returns true; true then, and for an outline too long to
+  // cut into pieces.
+  template <typename F> bool arcs(double cx, double cy, double r, double m, F visit) const {
     if (!finite(cx) || !finite(cy) || !finite(r) || r <= 0.0)
-      return;
+      return false;
     const double nx = std::clamp(cx, 0.0, (double)w), ny = std::clamp(cy, 0.0, (double)h);
     const double fx = std::max(std::fabs(cx), std::fabs(cx - w));
     const double fy = std::max(std::fabs(cy), std::fabs(cy - h));
     if (std::hypot(cx - nx, cy - ny) > r + m || std::hypot(fx, fy) < r - m)
-      return;
+      return false;
     const double around = 2.0 * M_PI * r;
-    if (around > 8192.0 * tile) {
-      all();
-      return;
-    }
+    if (around > 8192.0 * tile)
+      return true;
     const int n = std::max(4, (int)std::ceil(around / tile));
     const double sag = r * (1.0 - std::cos(M_PI / n)) + m;
     for (int i = 0; i < n; i++) {
       const double a = 2.0 * M_PI * i / n, b = 2.0 * M_PI * (i + 1) / n;
       const double px = cx + r * std::cos(a), py = cy + r * std::sin(a);
       const double qx = cx + r * std::cos(b), qy = cy + r * std::sin(b);
-      rect(std::min(px, qx) - sag, std::min(py, qy) - sag, std::max(px, qx) + sag,
-           std::max(py, qy) + sag);
+      if (visit(std::min(px, qx) - sag, std::min(py, qy) - sag, std::max(px, qx) + sag,
+                std::max(py, qy) + sag))
+        return true;
     }
+    return false;
+  }
+  // A circle's outline.
+  void circle(double cx, double cy, double r, double m) {
+    if (arcs(cx, cy, r, m, [&](double a, double b, double c, double d) {
+          rect(a, b, c, d);
+          return false;
+        }))
+      all();
+  }
+  // Whether a circle's outline touches a marked tile.
+  bool touches_circle(double cx, double cy, double r, double m) const {
+    // Its box first: most circles are small and far from the tiles.
+    if (finite(cx) && finite(cy) && finite(r) && r < 4.0 * tile &&
+        !marked(cx - r - m, cy - r - m, cx + r + m, cy + r + m))
+      return false;
+    return arcs(cx, cy, r, m,
+                [&](double a, double b, double c, double d) { return marked(a, b, c, d); });
   }
   // A quadratic Bezier: each piece lies within its control triangle.
   void bezier(double x0, double y0, double cx, double cy, double x1, double y1, double m) {
@@ -275,7 +295,18 @@ struct look {
         queue(o.queue), highlight(o.highlight), thick(o.thick), labels(o.labels), legend(o.legend),
         delaunay(o.delaunay), line_weight(o.line_weight), site_weight(o.site_weight),
         text_size(o.text_size), colors(o.colors) {}
-  bool operator==(const look &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  // Field by field: the bytes that pad the flags are anything, and a
+  // comparison of the whole record made frames start again from nothing
+  // at random.
+  bool operator==(const look &o) const {
+    return std::tie(view_width, view_height, origin_x, origin_y, size, edges, front, circles, queue,
+                    highlight, thick, labels, legend, delaunay, line_weight, site_weight,
+                    text_size) == std::tie(o.view_width, o.view_height, o.origin_x, o.origin_y,
+                                           o.size, o.edges, o.front, o.circles, o.queue,
+                                           o.highlight, o.thick, o.labels, o.legend, o.delaunay,
+                                           o.line_weight, o.site_weight, o.text_size) &&
+           std::memcmp(&colors, &o.colors, sizeof colors) == 0;
+  }
 };
 
 // The finished edges (and their duals) at a sweep position, as masks.
@@ -283,6 +314,7 @@ struct kept_mask {
   double position = -INFINITY;    // the engine's sweep when it was made
   const edge *newest = nullptr;   // the newest edge then; newer ones lie above it
   std::vector<const edge *> open; // the edges the front traced then
+  size_t count = 0;               // the finished edges in it
   cairo_surface_t *edges = nullptr, *dual = nullptr;
   tiles absorbed; // where it differs from the mask it was made from
 };
@@ -562,6 +594,7 @@ void add_mask(layers &l, const render_options &o, const std::vector<const edge *
   m.position = alg_get_sweep();
   m.newest = alg_get_edges();
   m.open = traced_edges();
+  m.count = from.count + finished.size();
   m.absorbed.reset(l.image.w, l.image.h);
   const double margin = t.margin();
   for (const edge *e : finished)
@@ -578,19 +611,19 @@ void add_mask(layers &l, const render_options &o, const std::vector<const edge *
   }
   l.masks.push_back(std::move(m));
   if (l.masks.size() > most_masks) {
-    // Every other one of the older half goes, so that the masks stay dense
-    // just behind the sweep, where a step back looks for one. What a
-    // dropped one added is in the next one kept.
-    std::vector<kept_mask> kept;
-    const size_t half = l.masks.size() / 2;
-    for (size_t i = 0; i < l.masks.size(); i++)
-      if (i == 0 || i >= half || i % 2 == 0) {
-        kept.push_back(std::move(l.masks[i]));
-      } else {
-        l.masks[i + 1].absorbed.add(l.masks[i].absorbed);
-        drop_mask(l.masks[i]);
-      }
-    l.masks = std::move(kept);
+    // The one whose going leaves the smallest gap, in edges, between its
+    // neighbours: the masks stay spread over the edges, dense where they
+    // are made one after the other as the sweep moves on, and a mask of a
+    // long jump stays for the steps back from there. What the dropped one
+    // added is in the next one.
+    size_t drop = 1;
+    for (size_t i = 2; i + 1 < l.masks.size(); i++)
+      if (l.masks[i + 1].count - l.masks[i - 1].count <
+          l.masks[drop + 1].count - l.masks[drop - 1].count)
+        drop = i;
+    l.masks[drop + 1].absorbed.add(l.masks[drop].absorbed);
+    drop_mask(l.masks[drop]);
+    l.masks.erase(l.masks.begin() + (std::ptrdiff_t)drop);
   }
 }
 
@@ -749,7 +782,21 @@ void compose(layers &l, const render_options &o, const kept_mask &base,
     copy_surface(l.dual, base.dual, &rects);
     add_to_mask(l.dual, o, RENDER_DUAL, {}, since_dual);
   }
-  draw_layer(l.under, o, RENDER_PREVIEW | RENDER_CIRCLES, rects);
+  // The pending circles that reach the tiles, in the schedule's order (the
+  // order they are drawn in): at many sites, stroking all of them, some
+  // across the whole picture, took most of a frame.
+  std::vector<const node *> circles;
+  if (o.circles) {
+    const node *last = alg_get_last_event();
+    for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next)
+      if (n->type == CIRCLE &&
+          dirty.touches_circle(t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale, m))
+        circles.push_back(n);
+  }
+  render_options under = o;
+  under.circle_subset = circles.data();
+  under.circle_subset_count = circles.size();
+  draw_layer(l.under, under, RENDER_PREVIEW | RENDER_CIRCLES, rects);
   draw_layer(l.over, o, RENDER_FRONT | RENDER_SWEEP | RENDER_QUEUE | RENDER_HIGHLIGHT, rects);
   draw_layer(l.caption, o, RENDER_CAPTION, rects);
   cairo_t *cr = clipped(l.image.surface, &rects);
@@ -830,7 +877,10 @@ void frame(layers &l, const render_options &o, bool scratch) {
   }
   // Many finished edges over the newest mask: a new one with them, made
   // before the frame so that a jump draws each of them once.
-  if (!scratch) {
+  // Not after a move back: the next step back would drop a mask made here
+  // at once, and the lines over the older one are drawn only where the
+  // frame repaints.
+  if (!scratch && !(lowest < l.last.engine_sweep)) {
     const std::vector<const edge *> open = traced_edges();
     std::vector<const edge *> finished;
     for (const edge *e : since)
