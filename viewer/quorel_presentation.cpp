@@ -188,9 +188,9 @@ void wrap_buttons(const Widget (&row)[8], const int (&wide)[8]) {
 
 // The buttons' fixed widths come from the resources; with a larger font
 // the labels would be cut ("Fil", "Vie"). A button narrower than its label
-// asks for grows to it, and the form lays out the row again, in two rows or
-// more where one would reach past the drawing area's edge. The status line
-// grows to the drawing area's width.
+// asks for grows to it, and the form lays out the row again, then in two
+// rows or more where one would reach past the drawing area's edge. The
+// status line grows to the drawing area's width.
 void fit_buttons_to_labels() {
   const Widget row[8] = {fileButton_widget,  viewButton_widget,    infoButton_widget,
                          resetButton_widget, prevButton_widget,    nextButton_widget,
@@ -210,6 +210,7 @@ void fit_buttons_to_labels() {
     XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
   Dimension widths[8];
   int across[8];
+  bool widened = false;
   for (size_t i = 0; i < std::size(row); i++) {
     XtWidgetGeometry preferred;
     Dimension b = 0;
@@ -217,14 +218,19 @@ void fit_buttons_to_labels() {
     XtQueryGeometry(row[i], nullptr, &preferred);
     if ((preferred.request_mode & CWWidth) && preferred.width > widths[i]) {
       widths[i] = preferred.width;
+      widened = true;
       // The form grants a child a new size only when the child is resizable.
       XtVaSetValues(row[i], XtNresizable, True, nullptr);
     }
     across[i] = (int)widths[i] + 2 * (int)b;
   }
+  if (!widened)
+    return;
   // The rows first, so that each button's new width fits where it goes;
   // the window grows by the rows added (the shell lets its child resize it
-  // only while this lasts).
+  // only while this lasts). In the fonts the resources' widths are made
+  // for, the row stays one, as the window's size given: a window narrower
+  // than the row shows the part of it that fits.
   Boolean shell_resizes = False;
   XtVaGetValues(top_widget, XtNallowShellResize, &shell_resizes, nullptr);
   XtVaSetValues(top_widget, XtNallowShellResize, True, nullptr);

@@ -515,15 +515,24 @@ struct layers {
   Pixmap target = None;
   // Kept, over the rest: the legend, the sites and their labels.
   cairo_surface_t *legend = nullptr, *sites = nullptr;
-  // A frame's own: the masks, and the layers under the edges (circles),
-  // over them (the front, sweep line, ticks and highlight) and the caption.
+  // Kept, under the edges: the pending circles, repainted only where one
+  // comes or goes (most stay from step to step, and at many sites they
+  // were the dearest part of a frame).
+  // They are drawn, unclipped, into `drawn` and copied from there in the
+  // tiles repainted: drawn straight into the kept layer, a circle through
+  // those tiles would go over itself in the tiles around them.
+  cairo_surface_t *circles = nullptr, *drawn = nullptr;
+  // A frame's own: the masks, and the layers under the edges and circles
+  // (the preview), over them (the front, sweep line, ticks and highlight)
+  // and the caption.
   cairo_surface_t *edges = nullptr, *dual = nullptr;
   cairo_surface_t *under = nullptr, *over = nullptr, *caption = nullptr;
   std::vector<kept_mask> masks;
   frame_elements last;
 
   void drop_layers() {
-    for (cairo_surface_t **s : {&legend, &sites, &edges, &dual, &under, &over, &caption})
+    for (cairo_surface_t **s :
+         {&legend, &sites, &circles, &drawn, &edges, &dual, &under, &over, &caption})
       if (*s != nullptr) {
         cairo_surface_destroy(*s);
         *s = nullptr;
@@ -566,7 +575,7 @@ void build_static(layers &l, const render_options &o, int w, int h) {
   cairo_destroy(cr);
   l.edges = new_mask(w, h);
   l.dual = new_mask(w, h);
-  for (cairo_surface_t **s : {&l.under, &l.over, &l.caption})
+  for (cairo_surface_t **s : {&l.circles, &l.drawn, &l.under, &l.over, &l.caption})
     *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   kept_mask first;
   first.edges = new_mask(w, h);
@@ -641,12 +650,14 @@ frame_elements elements_of(const render_options &o, const transform &t,
     f.edges.push_back(d);
   }
   std::sort(f.edges.begin(), f.edges.end());
-  if (o.circles)
-    for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
-      if (arc->link != nullptr && arc->link->type == CIRCLE) {
-        const node *n = arc->link;
+  // The circles as the renderer finds them: the pending circle events of
+  // the schedule.
+  if (o.circles) {
+    const node *last = alg_get_last_event();
+    for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next)
+      if (n->type == CIRCLE)
         f.circles.push_back({t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale});
-      }
+  }
   std::sort(f.circles.begin(), f.circles.end());
   const double m = t.margin(), band = preview_margin(t);
   f.moving.reset(w, h);
@@ -709,8 +720,8 @@ void mark_highlight(tiles &dirty, const drawn_highlight &h, const transform &t) 
 }
 
 // Marks what differs between two frames' elements.
-void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements &now,
-                  const transform &t, int w, int h) {
+void mark_changes(tiles &dirty, tiles &circle_dirty, const frame_elements &was,
+                  const frame_elements &now, const transform &t, int w, int h) {
   const double m = t.margin();
   if (was.engine_sweep != now.engine_sweep || was.sweep != now.sweep) {
     dirty.add(was.moving);
@@ -738,8 +749,10 @@ void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements 
   std::vector<drawn_circle> changed;
   std::set_symmetric_difference(was.circles.begin(), was.circles.end(), now.circles.begin(),
                                 now.circles.end(), std::back_inserter(changed));
-  for (const drawn_circle &c : changed)
+  for (const drawn_circle &c : changed) {
     dirty.circle(c.cx, c.cy, c.r, m);
+    circle_dirty.circle(c.cx, c.cy, c.r, m);
+  }
   if (was.preview != now.preview) {
     dirty.add(was.moving);
     dirty.add(now.moving);
@@ -763,7 +776,7 @@ void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements 
 void compose(layers &l, const render_options &o, const kept_mask &base,
              const std::vector<const edge *> &all_since,
              const std::vector<render_segment> &all_since_dual, const tiles &dirty,
-             const std::vector<XRectangle> &rects) {
+             const tiles &circle_dirty, const std::vector<XRectangle> &rects) {
   const transform t(o);
   const double m = t.margin();
   std::vector<const edge *> since;
@@ -782,21 +795,23 @@ void compose(layers &l, const render_options &o, const kept_mask &base,
     copy_surface(l.dual, base.dual, &rects);
     add_to_mask(l.dual, o, RENDER_DUAL, {}, since_dual);
   }
-  // The pending circles that reach the tiles, in the schedule's order (the
-  // order they are drawn in): at many sites, stroking all of them, some
-  // across the whole picture, took most of a frame.
-  std::vector<const node *> circles;
-  if (o.circles) {
+  // Where a circle came or went, the pending circles that reach there, in
+  // the schedule's order (the order they are drawn in).
+  if (o.circles && circle_dirty.any()) {
+    std::vector<const node *> circles;
     const node *last = alg_get_last_event();
     for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next)
       if (n->type == CIRCLE &&
-          dirty.touches_circle(t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale, m))
+          circle_dirty.touches_circle(t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale, m))
         circles.push_back(n);
+    render_options only = o;
+    only.circle_subset = circles.data();
+    only.circle_subset_count = circles.size();
+    const std::vector<XRectangle> circle_rects = circle_dirty.rectangles();
+    draw_layer(l.drawn, only, RENDER_CIRCLES, circle_rects);
+    copy_surface(l.circles, l.drawn, &circle_rects);
   }
-  render_options under = o;
-  under.circle_subset = circles.data();
-  under.circle_subset_count = circles.size();
-  draw_layer(l.under, under, RENDER_PREVIEW | RENDER_CIRCLES, rects);
+  draw_layer(l.under, o, RENDER_PREVIEW, rects);
   draw_layer(l.over, o, RENDER_FRONT | RENDER_SWEEP | RENDER_QUEUE | RENDER_HIGHLIGHT, rects);
   draw_layer(l.caption, o, RENDER_CAPTION, rects);
   cairo_t *cr = clipped(l.image.surface, &rects);
@@ -812,6 +827,8 @@ void compose(layers &l, const render_options &o, const kept_mask &base,
     cairo_mask_surface(cr, mask, 0, 0);
   };
   paint(l.under);
+  if (o.circles)
+    paint(l.circles);
   if (o.edges)
     through(l.edges, o.colors.edge);
   if (o.delaunay && base.dual != nullptr)
@@ -850,8 +867,9 @@ void frame(layers &l, const render_options &o, bool scratch) {
   const double lowest = scratch ? -INFINITY : engine_lowest_since_presentation_frame();
   if (l.image.w != w || l.image.h != h)
     make_image(l.image, w, h, !scratch);
-  tiles dirty;
+  tiles dirty, circle_dirty;
   dirty.reset(w, h);
+  circle_dirty.reset(w, h);
   if (full) {
     build_static(l, o, w, h);
     if (!scratch)
@@ -862,6 +880,7 @@ void frame(layers &l, const render_options &o, bool scratch) {
     l.last = frame_elements();
     l.last.moving.reset(w, h);
     dirty.all();
+    circle_dirty.all();
   }
   const transform t(o);
   // The masks made beyond where the engine has been since the last frame
@@ -896,10 +915,10 @@ void frame(layers &l, const render_options &o, bool scratch) {
   const std::vector<render_segment> since_dual =
       o.delaunay ? duals_of(since) : std::vector<render_segment>();
   frame_elements elements = elements_of(o, t, since, w, h);
-  mark_changes(dirty, l.last, elements, t, w, h);
+  mark_changes(dirty, circle_dirty, l.last, elements, t, w, h);
   const std::vector<XRectangle> rects = dirty.rectangles();
   if (!rects.empty()) {
-    compose(l, o, l.masks.back(), since, since_dual, dirty, rects);
+    compose(l, o, l.masks.back(), since, since_dual, dirty, circle_dirty, rects);
     send(l.image, rects);
   }
   l.last = std::move(elements);
