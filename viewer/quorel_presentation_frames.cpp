@@ -650,14 +650,14 @@ frame_elements elements_of(const render_options &o, const transform &t,
     f.edges.push_back(d);
   }
   std::sort(f.edges.begin(), f.edges.end());
-  // The circles as the renderer finds them: the pending circle events of
-  // the schedule.
-  if (o.circles) {
-    const node *last = alg_get_last_event();
-    for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next)
-      if (n->type == CIRCLE)
+  // The pending circles, each the event of an arc of the front: the front
+  // is walked in far fewer steps than the schedule.
+  if (o.circles)
+    for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
+      if (arc->link != nullptr && arc->link->type == CIRCLE) {
+        const node *n = arc->link;
         f.circles.push_back({t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale});
-  }
+      }
   std::sort(f.circles.begin(), f.circles.end());
   const double m = t.margin(), band = preview_margin(t);
   f.moving.reset(w, h);
