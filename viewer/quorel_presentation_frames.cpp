@@ -16,7 +16,12 @@
 // are kept at several sweep positions, as quorel_pictures.cpp keeps its
 // pictures for the X drawing: a mask serves every later position as long
 // as the engine has not gone back behind it, since undoing reuses the edge
-// records.
+// records. Steps back go on from an older mask rather than make one that
+// the next step back would drop, and the masks thinned out are those
+// closest to their neighbours, so that a long jump's mask stays.
+//
+// The pending circles are a kept layer too: from one step to the next most
+// of them stay, and at many sites stroking them all was most of a frame.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
