@@ -228,13 +228,16 @@ void fit_buttons_to_labels() {
     return;
   // The rows first, so that each button's new width fits where it goes;
   // the window grows by the rows added (the shell lets its child resize it
-  // only while this lasts). In the fonts the resources' widths are made
-  // for, the row stays one, as the window's size given: a window narrower
-  // than the row shows the part of it that fits.
+  // only while this lasts). A window whose size the user gave
+  // (-geometry) keeps it, and the row stays one: the part of it that fits
+  // shows, as in the resources' own layout.
+  String given = nullptr;
   Boolean shell_resizes = False;
-  XtVaGetValues(top_widget, XtNallowShellResize, &shell_resizes, nullptr);
-  XtVaSetValues(top_widget, XtNallowShellResize, True, nullptr);
-  wrap_buttons(row, across);
+  XtVaGetValues(top_widget, XtNgeometry, &given, XtNallowShellResize, &shell_resizes, nullptr);
+  if (given == nullptr) {
+    XtVaSetValues(top_widget, XtNallowShellResize, True, nullptr);
+    wrap_buttons(row, across);
+  }
   for (size_t i = 0; i < std::size(row); i++)
     XtVaSetValues(row[i], XtNwidth, widths[i], nullptr);
   XtVaSetValues(top_widget, XtNallowShellResize, shell_resizes, nullptr);
