@@ -32,6 +32,7 @@ struct render_segment {
 };
 
 struct edge;
+struct node;
 
 // Line widths and marks in output units: the width of each kind of line,
 // the site discs' radius, the queue's ticks, the ring round the site of the
@@ -128,6 +129,10 @@ struct render_options {
   // When not null, these edges are drawn in place of the engine's list.
   const edge *const *edge_subset = nullptr;
   size_t edge_subset_count = 0;
+  // When not null, these pending circle events (in the schedule's order)
+  // are drawn in place of all of them.
+  const node *const *circle_subset = nullptr;
+  size_t circle_subset_count = 0;
 };
 
 enum render_kind { RENDER_UNKNOWN, RENDER_SVG, RENDER_PDF, RENDER_PNG };

@@ -114,8 +114,15 @@ void disc(cairo_t *cr, double cx, double cy, double r) {
   cairo_fill(cr);
 }
 
-void draw_circles(cairo_t *cr, const frame &f) {
+void draw_circles(cairo_t *cr, const frame &f, const render_options &o) {
   cairo_set_line_width(cr, f.w.circle);
+  if (o.circle_subset != nullptr) {
+    for (size_t i = 0; i < o.circle_subset_count; i++) {
+      const node *n = o.circle_subset[i];
+      circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
+    }
+    return;
+  }
   for (const node *n = alg_get_sched(); n; n = n->next)
     if (n->type == CIRCLE)
       circle(cr, f, f.X(n->x - n->radius), f.Y(n->y), f.L(n->radius));
@@ -299,7 +306,7 @@ void render_draw(cairo_t *cr, const render_options &o) {
   }
   if (o.circles && (p & RENDER_CIRCLES)) {
     set_color(cr, c.circle);
-    draw_circles(cr, f);
+    draw_circles(cr, f, o);
   }
   if (o.edges && (p & RENDER_EDGES)) {
     set_color(cr, c.edge);

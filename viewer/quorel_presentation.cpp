@@ -4,12 +4,14 @@
 // (quorel_draw.cpp) is left as it is; refresh hands a frame to this file
 // while the mode is on. Also the View entry, the key and the resources that
 // switch it.
+#include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xaw/Form.h>
 #include <X11/Xaw/SmeBSB.h>
 #include <cairo-xlib.h>
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,36 +141,106 @@ void presentation_start(XtAppContext app) {
   XtAddCallback(presentation_entry, XtNcallback, DoPresentation, nullptr);
 }
 
+namespace {
+
+// The row of buttons, each right of the one before as the resources chain
+// them, broken where a button (`wide` across, border included) would reach
+// past the drawing area's right edge: that button starts a row under the
+// first one of the row before, and the drawing area goes under the last
+// row. A row the resources place otherwise (a user's own layout) is left
+// as it is.
+void wrap_buttons(const Widget (&row)[8], const int (&wide)[8]) {
+  for (size_t i = 0; i < std::size(row); i++) {
+    Widget horiz = nullptr, vert = nullptr;
+    XtVaGetValues(row[i], XtNfromHoriz, &horiz, XtNfromVert, &vert, nullptr);
+    if (vert != nullptr || horiz != (i == 0 ? nullptr : row[i - 1]))
+      return;
+  }
+  Widget under = nullptr;
+  XtVaGetValues(simple_widget, XtNfromVert, &under, nullptr);
+  if (under != row[0])
+    return;
+  Dimension area = 0, border = 0;
+  int left = 0;
+  XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, XtNhorizDistance, &left,
+                nullptr);
+  const int right_edge = left + (int)area + 2 * (int)border;
+  Widget first = row[0], above = nullptr;
+  int x = 0;
+  for (size_t i = 0; i < std::size(row); i++) {
+    int gap = 0;
+    XtVaGetValues(row[i], XtNhorizDistance, &gap, nullptr);
+    if (i > 0 && x + gap + wide[i] > right_edge) {
+      above = first;
+      first = row[i];
+      x = 0;
+      XtVaSetValues(row[i], XtNfromHoriz, nullptr, XtNfromVert, above, nullptr);
+    } else if (above != nullptr) {
+      XtVaSetValues(row[i], XtNfromVert, above, nullptr);
+    }
+    x += gap + wide[i];
+  }
+  if (first != row[0])
+    XtVaSetValues(simple_widget, XtNfromVert, first, nullptr);
+}
+
+} // namespace
+
 // The buttons' fixed widths come from the resources; with a larger font
 // the labels would be cut ("Fil", "Vie"). A button narrower than its label
-// asks for grows to it, and the form lays out the row again. The status
-// line grows to the drawing area's width.
+// asks for grows to it, and the form lays out the row again, then in two
+// rows or more where one would reach past the drawing area's edge. The
+// status line grows to the drawing area's width.
 void fit_buttons_to_labels() {
-  // First the status line, as wide as the drawing area above it (its resources
-  // give the default window's width); the form keeps it so when the window
-  // is resized. (After a row of buttons too wide for the window the form
-  // would refuse it.)
-  if (status_widget != nullptr && simple_widget != nullptr) {
-    Dimension area = 0, border = 0, now = 0;
-    XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, nullptr);
-    XtVaGetValues(status_widget, XtNwidth, &now, nullptr);
-    const Dimension wide = (Dimension)(area + 2 * border);
-    if (wide > now)
-      XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
-  }
-  for (Widget w :
-       {fileButton_widget, viewButton_widget, infoButton_widget, resetButton_widget,
-        prevButton_widget, nextButton_widget, playButton_widget, examplesButton_widget}) {
-    if (w == nullptr)
-      continue;
+  const Widget row[8] = {fileButton_widget,  viewButton_widget,    infoButton_widget,
+                         resetButton_widget, prevButton_widget,    nextButton_widget,
+                         playButton_widget,  examplesButton_widget};
+  for (Widget w : row)
+    if (w == nullptr || status_widget == nullptr || simple_widget == nullptr)
+      return;
+  // First the status line, as wide as the drawing area above it (its
+  // resources give the default window's width); the form keeps it so when
+  // the window is resized. (After a row of buttons too wide for the window
+  // the form would refuse it.)
+  Dimension area = 0, border = 0, now = 0;
+  XtVaGetValues(simple_widget, XtNwidth, &area, XtNborderWidth, &border, nullptr);
+  XtVaGetValues(status_widget, XtNwidth, &now, nullptr);
+  const Dimension wide = (Dimension)(area + 2 * border);
+  if (wide > now)
+    XtVaSetValues(status_widget, XtNresizable, True, XtNwidth, wide, nullptr);
+  Dimension widths[8];
+  int across[8];
+  bool widened = false;
+  for (size_t i = 0; i < std::size(row); i++) {
     XtWidgetGeometry preferred;
-    Dimension now = 0;
-    XtVaGetValues(w, XtNwidth, &now, nullptr);
-    XtQueryGeometry(w, nullptr, &preferred);
-    // The form grants a child a new size only when the child is resizable.
-    if ((preferred.request_mode & CWWidth) && preferred.width > now)
-      XtVaSetValues(w, XtNresizable, True, XtNwidth, preferred.width, nullptr);
+    Dimension b = 0;
+    XtVaGetValues(row[i], XtNwidth, &widths[i], XtNborderWidth, &b, nullptr);
+    XtQueryGeometry(row[i], nullptr, &preferred);
+    if ((preferred.request_mode & CWWidth) && preferred.width > widths[i]) {
+      widths[i] = preferred.width;
+      widened = true;
+      // The form grants a child a new size only when the child is resizable.
+      XtVaSetValues(row[i], XtNresizable, True, nullptr);
+    }
+    across[i] = (int)widths[i] + 2 * (int)b;
   }
+  if (!widened)
+    return;
+  // The rows first, so that each button's new width fits where it goes;
+  // the window grows by the rows added (the shell lets its child resize it
+  // only while this lasts). A window whose size the user gave
+  // (-geometry) keeps it, and the row stays one: the part of it that fits
+  // shows, as in the resources' own layout.
+  String given = nullptr;
+  Boolean shell_resizes = False;
+  XtVaGetValues(top_widget, XtNgeometry, &given, XtNallowShellResize, &shell_resizes, nullptr);
+  if (given == nullptr) {
+    XtVaSetValues(top_widget, XtNallowShellResize, True, nullptr);
+    wrap_buttons(row, across);
+  }
+  for (size_t i = 0; i < std::size(row); i++)
+    XtVaSetValues(row[i], XtNwidth, widths[i], nullptr);
+  XtVaSetValues(top_widget, XtNallowShellResize, shell_resizes, nullptr);
 }
 
 void presentation_options(render_options &o) {

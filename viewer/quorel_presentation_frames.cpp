@@ -16,7 +16,12 @@
 // are kept at several sweep positions, as quorel_pictures.cpp keeps its
 // pictures for the X drawing: a mask serves every later position as long
 // as the engine has not gone back behind it, since undoing reuses the edge
-// records.
+// records. Steps back go on from an older mask rather than make one that
+// the next step back would drop, and the masks thinned out are those
+// closest to their neighbours, so that a long jump's mask stays.
+//
+// The pending circles are a kept layer too: from one step to the next most
+// of them stay, and at many sites stroking them all was most of a frame.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -25,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -131,29 +137,48 @@ struct tiles {
     return pieces(x0, y0, x1, y1, m,
                   [&](double a, double b, double c, double d) { return marked(a, b, c, d); });
   }
-  // A circle's outline, in pieces along it.
-  void circle(double cx, double cy, double r, double m) {
+  // Each box round a piece of a circle's outline, `m` wide on each side,
+  // until `visit` returns true; true then, and for an outline too long to
+  // cut into pieces.
+  template <typename F> bool arcs(double cx, double cy, double r, double m, F visit) const {
     if (!finite(cx) || !finite(cy) || !finite(r) || r <= 0.0)
-      return;
+      return false;
     const double nx = std::clamp(cx, 0.0, (double)w), ny = std::clamp(cy, 0.0, (double)h);
     const double fx = std::max(std::fabs(cx), std::fabs(cx - w));
     const double fy = std::max(std::fabs(cy), std::fabs(cy - h));
     if (std::hypot(cx - nx, cy - ny) > r + m || std::hypot(fx, fy) < r - m)
-      return;
+      return false;
     const double around = 2.0 * M_PI * r;
-    if (around > 8192.0 * tile) {
-      all();
-      return;
-    }
+    if (around > 8192.0 * tile)
+      return true;
     const int n = std::max(4, (int)std::ceil(around / tile));
     const double sag = r * (1.0 - std::cos(M_PI / n)) + m;
     for (int i = 0; i < n; i++) {
       const double a = 2.0 * M_PI * i / n, b = 2.0 * M_PI * (i + 1) / n;
       const double px = cx + r * std::cos(a), py = cy + r * std::sin(a);
       const double qx = cx + r * std::cos(b), qy = cy + r * std::sin(b);
-      rect(std::min(px, qx) - sag, std::min(py, qy) - sag, std::max(px, qx) + sag,
-           std::max(py, qy) + sag);
+      if (visit(std::min(px, qx) - sag, std::min(py, qy) - sag, std::max(px, qx) + sag,
+                std::max(py, qy) + sag))
+        return true;
     }
+    return false;
+  }
+  // A circle's outline.
+  void circle(double cx, double cy, double r, double m) {
+    if (arcs(cx, cy, r, m, [&](double a, double b, double c, double d) {
+          rect(a, b, c, d);
+          return false;
+        }))
+      all();
+  }
+  // Whether a circle's outline touches a marked tile.
+  bool touches_circle(double cx, double cy, double r, double m) const {
+    // Its box first: most circles are small and far from the tiles.
+    if (finite(cx) && finite(cy) && finite(r) && r < 4.0 * tile &&
+        !marked(cx - r - m, cy - r - m, cx + r + m, cy + r + m))
+      return false;
+    return arcs(cx, cy, r, m,
+                [&](double a, double b, double c, double d) { return marked(a, b, c, d); });
   }
   // A quadratic Bezier: each piece lies within its control triangle.
   void bezier(double x0, double y0, double cx, double cy, double x1, double y1, double m) {
@@ -275,7 +300,18 @@ struct look {
         queue(o.queue), highlight(o.highlight), thick(o.thick), labels(o.labels), legend(o.legend),
         delaunay(o.delaunay), line_weight(o.line_weight), site_weight(o.site_weight),
         text_size(o.text_size), colors(o.colors) {}
-  bool operator==(const look &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  // Field by field: the bytes that pad the flags are anything, and a
+  // comparison of the whole record made frames start again from nothing
+  // at random.
+  bool operator==(const look &o) const {
+    return std::tie(view_width, view_height, origin_x, origin_y, size, edges, front, circles, queue,
+                    highlight, thick, labels, legend, delaunay, line_weight, site_weight,
+                    text_size) == std::tie(o.view_width, o.view_height, o.origin_x, o.origin_y,
+                                           o.size, o.edges, o.front, o.circles, o.queue,
+                                           o.highlight, o.thick, o.labels, o.legend, o.delaunay,
+                                           o.line_weight, o.site_weight, o.text_size) &&
+           std::memcmp(&colors, &o.colors, sizeof colors) == 0;
+  }
 };
 
 // The finished edges (and their duals) at a sweep position, as masks.
@@ -283,6 +319,7 @@ struct kept_mask {
   double position = -INFINITY;    // the engine's sweep when it was made
   const edge *newest = nullptr;   // the newest edge then; newer ones lie above it
   std::vector<const edge *> open; // the edges the front traced then
+  size_t count = 0;               // the finished edges in it
   cairo_surface_t *edges = nullptr, *dual = nullptr;
   tiles absorbed; // where it differs from the mask it was made from
 };
@@ -483,15 +520,24 @@ struct layers {
   Pixmap target = None;
   // Kept, over the rest: the legend, the sites and their labels.
   cairo_surface_t *legend = nullptr, *sites = nullptr;
-  // A frame's own: the masks, and the layers under the edges (circles),
-  // over them (the front, sweep line, ticks and highlight) and the caption.
+  // Kept, under the edges: the pending circles, repainted only where one
+  // comes or goes (most stay from step to step, and at many sites they
+  // were the dearest part of a frame).
+  // They are drawn, unclipped, into `drawn` and copied from there in the
+  // tiles repainted: drawn straight into the kept layer, a circle through
+  // those tiles would go over itself in the tiles around them.
+  cairo_surface_t *circles = nullptr, *drawn = nullptr;
+  // A frame's own: the masks, and the layers under the edges and circles
+  // (the preview), over them (the front, sweep line, ticks and highlight)
+  // and the caption.
   cairo_surface_t *edges = nullptr, *dual = nullptr;
   cairo_surface_t *under = nullptr, *over = nullptr, *caption = nullptr;
   std::vector<kept_mask> masks;
   frame_elements last;
 
   void drop_layers() {
-    for (cairo_surface_t **s : {&legend, &sites, &edges, &dual, &under, &over, &caption})
+    for (cairo_surface_t **s :
+         {&legend, &sites, &circles, &drawn, &edges, &dual, &under, &over, &caption})
       if (*s != nullptr) {
         cairo_surface_destroy(*s);
         *s = nullptr;
@@ -534,7 +580,7 @@ void build_static(layers &l, const render_options &o, int w, int h) {
   cairo_destroy(cr);
   l.edges = new_mask(w, h);
   l.dual = new_mask(w, h);
-  for (cairo_surface_t **s : {&l.under, &l.over, &l.caption})
+  for (cairo_surface_t **s : {&l.circles, &l.drawn, &l.under, &l.over, &l.caption})
     *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   kept_mask first;
   first.edges = new_mask(w, h);
@@ -562,6 +608,7 @@ void add_mask(layers &l, const render_options &o, const std::vector<const edge *
   m.position = alg_get_sweep();
   m.newest = alg_get_edges();
   m.open = traced_edges();
+  m.count = from.count + finished.size();
   m.absorbed.reset(l.image.w, l.image.h);
   const double margin = t.margin();
   for (const edge *e : finished)
@@ -578,19 +625,19 @@ void add_mask(layers &l, const render_options &o, const std::vector<const edge *
   }
   l.masks.push_back(std::move(m));
   if (l.masks.size() > most_masks) {
-    // Every other one of the older half goes, so that the masks stay dense
-    // just behind the sweep, where a step back looks for one. What a
-    // dropped one added is in the next one kept.
-    std::vector<kept_mask> kept;
-    const size_t half = l.masks.size() / 2;
-    for (size_t i = 0; i < l.masks.size(); i++)
-      if (i == 0 || i >= half || i % 2 == 0) {
-        kept.push_back(std::move(l.masks[i]));
-      } else {
-        l.masks[i + 1].absorbed.add(l.masks[i].absorbed);
-        drop_mask(l.masks[i]);
-      }
-    l.masks = std::move(kept);
+    // The one whose going leaves the smallest gap, in edges, between its
+    // neighbours: the masks stay spread over the edges, dense where they
+    // are made one after the other as the sweep moves on, and a mask of a
+    // long jump stays for the steps back from there. What the dropped one
+    // added is in the next one.
+    size_t drop = 1;
+    for (size_t i = 2; i + 1 < l.masks.size(); i++)
+      if (l.masks[i + 1].count - l.masks[i - 1].count <
+          l.masks[drop + 1].count - l.masks[drop - 1].count)
+        drop = i;
+    l.masks[drop + 1].absorbed.add(l.masks[drop].absorbed);
+    drop_mask(l.masks[drop]);
+    l.masks.erase(l.masks.begin() + (std::ptrdiff_t)drop);
   }
 }
 
@@ -608,6 +655,8 @@ frame_elements elements_of(const render_options &o, const transform &t,
     f.edges.push_back(d);
   }
   std::sort(f.edges.begin(), f.edges.end());
+  // The pending circles, each the event of an arc of the front: the front
+  // is walked in far fewer steps than the schedule.
   if (o.circles)
     for (const node *arc = alg_get_pfront(); arc; arc = arc->next)
       if (arc->link != nullptr && arc->link->type == CIRCLE) {
@@ -676,8 +725,8 @@ void mark_highlight(tiles &dirty, const drawn_highlight &h, const transform &t) 
 }
 
 // Marks what differs between two frames' elements.
-void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements &now,
-                  const transform &t, int w, int h) {
+void mark_changes(tiles &dirty, tiles &circle_dirty, const frame_elements &was,
+                  const frame_elements &now, const transform &t, int w, int h) {
   const double m = t.margin();
   if (was.engine_sweep != now.engine_sweep || was.sweep != now.sweep) {
     dirty.add(was.moving);
@@ -705,8 +754,10 @@ void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements 
   std::vector<drawn_circle> changed;
   std::set_symmetric_difference(was.circles.begin(), was.circles.end(), now.circles.begin(),
                                 now.circles.end(), std::back_inserter(changed));
-  for (const drawn_circle &c : changed)
+  for (const drawn_circle &c : changed) {
     dirty.circle(c.cx, c.cy, c.r, m);
+    circle_dirty.circle(c.cx, c.cy, c.r, m);
+  }
   if (was.preview != now.preview) {
     dirty.add(was.moving);
     dirty.add(now.moving);
@@ -730,7 +781,7 @@ void mark_changes(tiles &dirty, const frame_elements &was, const frame_elements 
 void compose(layers &l, const render_options &o, const kept_mask &base,
              const std::vector<const edge *> &all_since,
              const std::vector<render_segment> &all_since_dual, const tiles &dirty,
-             const std::vector<XRectangle> &rects) {
+             const tiles &circle_dirty, const std::vector<XRectangle> &rects) {
   const transform t(o);
   const double m = t.margin();
   std::vector<const edge *> since;
@@ -749,7 +800,23 @@ void compose(layers &l, const render_options &o, const kept_mask &base,
     copy_surface(l.dual, base.dual, &rects);
     add_to_mask(l.dual, o, RENDER_DUAL, {}, since_dual);
   }
-  draw_layer(l.under, o, RENDER_PREVIEW | RENDER_CIRCLES, rects);
+  // Where a circle came or went, the pending circles that reach there, in
+  // the schedule's order (the order they are drawn in).
+  if (o.circles && circle_dirty.any()) {
+    std::vector<const node *> circles;
+    const node *last = alg_get_last_event();
+    for (const node *n = last ? last->next : alg_get_sched(); n; n = n->next)
+      if (n->type == CIRCLE &&
+          circle_dirty.touches_circle(t.X(n->x - n->radius), t.Y(n->y), n->radius * t.scale, m))
+        circles.push_back(n);
+    render_options only = o;
+    only.circle_subset = circles.data();
+    only.circle_subset_count = circles.size();
+    const std::vector<XRectangle> circle_rects = circle_dirty.rectangles();
+    draw_layer(l.drawn, only, RENDER_CIRCLES, circle_rects);
+    copy_surface(l.circles, l.drawn, &circle_rects);
+  }
+  draw_layer(l.under, o, RENDER_PREVIEW, rects);
   draw_layer(l.over, o, RENDER_FRONT | RENDER_SWEEP | RENDER_QUEUE | RENDER_HIGHLIGHT, rects);
   draw_layer(l.caption, o, RENDER_CAPTION, rects);
   cairo_t *cr = clipped(l.image.surface, &rects);
@@ -765,6 +832,8 @@ void compose(layers &l, const render_options &o, const kept_mask &base,
     cairo_mask_surface(cr, mask, 0, 0);
   };
   paint(l.under);
+  if (o.circles)
+    paint(l.circles);
   if (o.edges)
     through(l.edges, o.colors.edge);
   if (o.delaunay && base.dual != nullptr)
@@ -803,8 +872,9 @@ void frame(layers &l, const render_options &o, bool scratch) {
   const double lowest = scratch ? -INFINITY : engine_lowest_since_presentation_frame();
   if (l.image.w != w || l.image.h != h)
     make_image(l.image, w, h, !scratch);
-  tiles dirty;
+  tiles dirty, circle_dirty;
   dirty.reset(w, h);
+  circle_dirty.reset(w, h);
   if (full) {
     build_static(l, o, w, h);
     if (!scratch)
@@ -815,6 +885,7 @@ void frame(layers &l, const render_options &o, bool scratch) {
     l.last = frame_elements();
     l.last.moving.reset(w, h);
     dirty.all();
+    circle_dirty.all();
   }
   const transform t(o);
   // The masks made beyond where the engine has been since the last frame
@@ -830,7 +901,10 @@ void frame(layers &l, const render_options &o, bool scratch) {
   }
   // Many finished edges over the newest mask: a new one with them, made
   // before the frame so that a jump draws each of them once.
-  if (!scratch) {
+  // Not after a move back: the next step back would drop a mask made here
+  // at once, and the lines over the older one are drawn only where the
+  // frame repaints.
+  if (!scratch && !(lowest < l.last.engine_sweep)) {
     const std::vector<const edge *> open = traced_edges();
     std::vector<const edge *> finished;
     for (const edge *e : since)
@@ -846,10 +920,10 @@ void frame(layers &l, const render_options &o, bool scratch) {
   const std::vector<render_segment> since_dual =
       o.delaunay ? duals_of(since) : std::vector<render_segment>();
   frame_elements elements = elements_of(o, t, since, w, h);
-  mark_changes(dirty, l.last, elements, t, w, h);
+  mark_changes(dirty, circle_dirty, l.last, elements, t, w, h);
   const std::vector<XRectangle> rects = dirty.rectangles();
   if (!rects.empty()) {
-    compose(l, o, l.masks.back(), since, since_dual, dirty, rects);
+    compose(l, o, l.masks.back(), since, since_dual, dirty, circle_dirty, rects);
     send(l.image, rects);
   }
   l.last = std::move(elements);

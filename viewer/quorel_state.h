@@ -274,7 +274,8 @@ void presentation_sites_changed();
 // The lowest position the engine's sweep was set to since the last call;
 // -INFINITY when a move put a kept state of the engine back.
 double engine_lowest_since_presentation_frame();
-// Widens every button whose label its font makes wider than the button;
+// Widens every button whose label its font makes wider than the button,
+// in more than one row where the drawing area is narrower than the row;
 // start-up calls it once the window is realised.
 void fit_buttons_to_labels();
 void DoPresentation(Widget, XtPointer, XtPointer);

@@ -419,6 +419,32 @@ void presentation_steps(benchmark::State &state, int count) {
   report(state, frames);
 }
 
+// Next and Previous: from the middle of the range, 100 events forwards and
+// 100 back, each with its narration, as the buttons take them.
+void presentation_event_steps(benchmark::State &state, int count) {
+  load_random_sites(count);
+  presentation_frames on;
+  sweep = 0.5f * wfac;
+  update();
+  std::vector<double> frames;
+  cpu_meter cpu;
+  for (auto _ : state)
+    for (bool forwards : {true, false})
+      for (int i = 0; i < 100; i++) {
+        auto start = std::chrono::steady_clock::now();
+        if (forwards)
+          DoNext(nullptr, nullptr, nullptr);
+        else
+          DoPrevious(nullptr, nullptr, nullptr);
+        XSync(display, False);
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+      }
+  cpu.per_frame(state, frames.size());
+  report(state, frames);
+}
+
 void presentation_jump(benchmark::State &state, int count) {
   load_random_sites(count);
   presentation_frames on;
@@ -463,6 +489,14 @@ void BM_presentation_steps(benchmark::State &state) {
   presentation_steps(state, (int)state.range(0));
 }
 BENCHMARK(BM_presentation_steps)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+void BM_presentation_event_steps(benchmark::State &state) {
+  presentation_event_steps(state, (int)state.range(0));
+}
+BENCHMARK(BM_presentation_event_steps)
     ->Arg(1000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

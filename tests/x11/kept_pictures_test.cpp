@@ -216,4 +216,37 @@ TEST_F(ViewerKeptPictures, PresentationFramesEqualFramesDrawnFromScratch) {
   }
 }
 
+// Small steps across many sites make more kept masks than are kept, so
+// that the oldest are thinned out, and steps back then pass several of
+// them, small ones and ones longer than the gap between two masks, and go
+// on from an older one without making new ones. Every step moves the kept
+// layers; of the small ones every fifth frame is compared, which a tile
+// missed on the way still shows in.
+TEST_F(ViewerKeptPictures, PresentationStepsBackAcrossThinnedMasks) {
+  start_width = width;
+  start_height = height;
+  set_presentation(1, 900, 600);
+  load_sites(4000, 20261218);
+  const float pixel = 1.0f / (float)bigdim;
+  auto walk = [&](float from, float to, float step, int compare_every, const char *how) {
+    int n = 0;
+    for (float s = from; step > 0 ? s <= to : s >= to; s += step)
+      if (++n % compare_every == 0) {
+        expect_same_frame_at(s, how);
+        if (HasFatalFailure())
+          return;
+      } else {
+        sweep = s;
+        update();
+      }
+  };
+  walk(0.0f, wfac, 3 * pixel, 5, "stepping forwards");
+  walk(wfac, 0.2f * wfac, -3 * pixel, 5, "stepping back");
+  walk(0.2f * wfac, wfac, 3 * pixel, 5, "forwards again");
+  walk(wfac, 0.0f, -70 * pixel, 1, "long steps back");
+  // A jump forwards makes one mask of many edges; steps back from there.
+  expect_same_frame_at(0.9f * wfac, "a jump");
+  walk(0.9f * wfac, 0.7f * wfac, -pixel, 5, "stepping back after a jump");
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "text.h"
@@ -388,7 +389,75 @@ TEST_F(Presentation, SpecifiedModeExportHasTheWindowsWidths) {
   }
 }
 
-// A large font from the resources cuts no button label, and the status
+// The buttons above the drawing area, row by row, and the lowest other
+// widget of the form (the status line).
+struct button {
+  int y, x, w, h;
+  bool operator<(const button &o) const { return std::tie(y, x) < std::tie(o.y, o.x); }
+};
+
+const char *const button_labels[] = {"File",     "View", "Info", "Reset",
+                                     "Previous", "Next", "Play", "Examples"};
+
+// Each button as wide as its label in a font of 12-pixel letters, inside the
+// form's width and above the drawing area; the buttons in as many rows as
+// `rows`, in the order of their labels.
+std::vector<button> buttons_above(Window form, Window simple, Window scrollbar, Window *status) {
+  int sx, sy, sw, sh;
+  geometry(simple, sx, sy, sw, sh);
+  std::vector<button> buttons;
+  int lowest = -1;
+  for (Window c : children(form)) {
+    button b;
+    geometry(c, b.x, b.y, b.w, b.h);
+    if (b.y < sy)
+      buttons.push_back(b);
+    else if (c != simple && c != scrollbar && b.y > lowest) {
+      lowest = b.y;
+      *status = c;
+    }
+  }
+  std::sort(buttons.begin(), buttons.end());
+  return buttons;
+}
+
+size_t rows_of(const std::vector<button> &buttons) {
+  size_t rows = buttons.empty() ? 0 : 1;
+  for (size_t i = 1; i < buttons.size(); i++)
+    rows += buttons[i].y != buttons[i - 1].y;
+  return rows;
+}
+
+void expect_button_rows(Window form, Window simple, Window scrollbar, size_t rows, Window *status) {
+  int fx, fy, fw, fh, sx, sy, sw, sh;
+  geometry(form, fx, fy, fw, fh);
+  geometry(simple, sx, sy, sw, sh);
+  // The viewer fits the buttons to their labels a moment after the window
+  // appears.
+  std::vector<button> buttons;
+  wait_until([&] {
+    buttons = buttons_above(form, simple, scrollbar, status);
+    return buttons.size() == std::size(button_labels) && rows_of(buttons) == rows &&
+           buttons.back().w >= 12 * (int)std::strlen(button_labels[buttons.size() - 1]);
+  });
+  geometry(simple, sx, sy, sw, sh);
+  ASSERT_EQ(buttons.size(), std::size(button_labels));
+  EXPECT_EQ(rows_of(buttons), rows);
+  for (size_t i = 0; i < buttons.size(); i++) {
+    const button &b = buttons[i];
+    const char *label = button_labels[i];
+    EXPECT_GE(b.w, 12 * (int)std::strlen(label) + 4) << label << " is cut";
+    EXPECT_LE(b.x + b.w, fw) << label << " reaches past the window's edge";
+    EXPECT_LT(b.y + b.h, sy) << label << " runs into the drawing area";
+    if (i > 0 && b.y != buttons[i - 1].y) {
+      EXPECT_GE(b.y, buttons[i - 1].y + buttons[i - 1].h)
+          << label << "'s row overlaps the one above";
+    }
+  }
+}
+
+// A large font from the resources cuts no button label: at 800 pixels the
+// eight buttons (about 670 pixels in this font) stay in one row. The status
 // line grows to the drawing area's width and breaks its text to the font's
 // letters instead of cutting it at its edge; in presentation mode at the
 // same width the caption in the picture stays inside it too.
@@ -398,26 +467,7 @@ TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
   int sx, sy, sw, sh;
   geometry(simple, sx, sy, sw, sh);
   Window status = 0;
-  int lowest = -1;
-  std::vector<std::pair<int, int>> buttons; // x and width of those above the drawing area
-  for (Window c : children(children(top).at(0))) {
-    int x, y, w, h;
-    geometry(c, x, y, w, h);
-    if (y < sy)
-      buttons.push_back({x, w});
-    else if (c != simple && c != scrollbar && y > lowest) {
-      lowest = y;
-      status = c;
-    }
-  }
-  // Each button as wide as its label in the font, 12 pixels a letter. The
-  // eight labels in this font need about 830 pixels: the last one, past the
-  // window's edge, is not checked.
-  std::sort(buttons.begin(), buttons.end());
-  const char *labels[] = {"File", "View", "Info", "Reset", "Previous", "Next", "Play", "Examples"};
-  ASSERT_EQ(buttons.size(), std::size(labels));
-  for (size_t i = 0; i + 1 < buttons.size(); i++)
-    EXPECT_GE(buttons[i].second, 12 * (int)std::strlen(labels[i]) + 4) << labels[i] << " is cut";
+  expect_button_rows(children(top).at(0), simple, scrollbar, 1, &status);
   ASSERT_NE(status, 0u);
   int x, y, w, h;
   // The viewer widens the status line a moment after the window appears.
@@ -445,6 +495,24 @@ TEST_F(Presentation, LargeFontsCutNoLabelOrStatusText) {
       simple, [&](const image &i) { return disc_at(i, t.X(0.25), t.Y(0.5)); }, "presentation mode");
   // The caption's band along the bottom edge.
   EXPECT_EQ(dark_at_right(picture, picture.h - 80), 0) << "the caption runs into the edge";
+}
+
+// Where the row of buttons in a large font is wider than the drawing area,
+// the buttons that would reach past its edge go in a second row over it,
+// the window as much taller, and the drawing area keeps its size.
+TEST_F(Presentation, LargeFontButtonsWrapIntoASecondRowOverTheDrawingArea) {
+  start(560, 400, {"-xrm", "*font: 12x24"});
+  Window lowest = 0;
+  expect_button_rows(children(top).at(0), simple, scrollbar, 2, &lowest);
+  // The scrollbar and the status line stay in the window, under the
+  // drawing area.
+  int fx, fy, fw, fh, sx, sy, sw, sh, x, y, w, h;
+  geometry(children(top).at(0), fx, fy, fw, fh);
+  geometry(simple, sx, sy, sw, sh);
+  geometry(scrollbar, x, y, w, h);
+  EXPECT_GE(y, sy + sh) << "the scrollbar overlaps the drawing area";
+  geometry(lowest, x, y, w, h);
+  EXPECT_LE(y + h, fh) << "the status line is pushed out of the window";
 }
 
 } // namespace
