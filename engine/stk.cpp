@@ -20,13 +20,16 @@ const int step = 32;
 
 template <typename T> void push(T *&array, int &size, int &depth, T value) {
   if (depth >= size) {
-    // realloc keeps the entries and can usually grow the block in place,
-    // so a long first sweep does not copy the stack at every step.
-    T *grown = static_cast<T *>(realloc(array, sizeof(T) * (size + step)));
+    // realloc keeps the entries and can often grow the block in place; when
+    // it cannot (the viewer allocates between the steps) it copies the
+    // stack, so the stack grows by an eighth of itself: a copy of tens of
+    // megabytes every few steps, not at every one.
+    const int more = std::max(step, size / 8);
+    T *grown = static_cast<T *>(realloc(array, sizeof(T) * ((size_t)size + (size_t)more)));
     if (!grown)
       error_fatal("malloc returned zero");
     array = grown;
-    size += step;
+    size += more;
   }
   array[depth++] = value;
 }

@@ -1,10 +1,12 @@
-// The three undo stacks: LIFO order, growth by 32 entries, reuse after a
-// reset, independence, and the fatal message when memory runs out.
+// The three undo stacks: LIFO order, growth by 32 entries or an eighth of
+// the stack, reuse after a reset, independence, and the fatal message when
+// memory runs out.
 #include "stk.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,22 +55,27 @@ intptr_t value(int i) {
   return 16 * (i + 1);
 }
 
+// The capacity a full stack of `capacity` entries grows to.
+int grown(int capacity) {
+  return capacity + std::max(32, capacity / 8);
+}
+
 class StkTest : public testing::TestWithParam<Stack> {
 protected:
   void SetUp() override { stk_reset(); }
   void TearDown() override { stk_reset(); }
 };
 
-TEST_P(StkTest, GrowsBy32WhenFullAndKeepsEveryValueInOrder) {
+TEST_P(StkTest, GrowsWhenFullAndKeepsEveryValueInOrder) {
   const Stack &s = GetParam();
   int start = *s.capacity;
-  EXPECT_EQ(start % 32, 0);
-  // Fill past at least one growth, watching the capacity at every push.
-  int count = (start > 0 ? start : 32) + 33;
+  // Fill past growths by 32 and by an eighth, watching the capacity at
+  // every push.
+  int count = std::max(start, 600) + 33;
   for (int i = 0; i < count; i++) {
     int before = *s.capacity;
     s.push(value(i));
-    int expected = i < before ? before : before + 32;
+    int expected = i < before ? before : grown(before);
     ASSERT_EQ(*s.capacity, expected) << "push " << i + 1;
     ASSERT_EQ(*s.depth, i + 1);
   }
@@ -107,7 +114,7 @@ TEST_P(StkTest, ResetKeepsTheArrayForReuse) {
   }
   EXPECT_EQ(s.at(0), value(100));
   s.push(value(0));
-  EXPECT_EQ(*s.capacity, capacity + 32);
+  EXPECT_EQ(*s.capacity, grown(capacity));
   EXPECT_EQ(s.at(0), value(100));
   EXPECT_EQ(s.at(capacity - 1), value(100 + capacity - 1));
 }
