@@ -264,6 +264,11 @@ bool read_all(int fd, char *to, size_t length, size_t offset) {
 }
 
 long files_made = 0;
+} // namespace
+
+size_t pool_map_back_bytes = size_t(256) << 20;
+
+namespace {
 
 // A block mapped from the copy's file before, and not mapped since from
 // another, has the file's pages where it was not written and pages of the
@@ -330,6 +335,9 @@ void load_from_file(const pool_copy &copy, size_t i) {
       mmap(block, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_ANONYMOUS, -1, 0);
   if (mapped != block || !read_all(copy.file.fd, block, copy.lengths[i], copy.offsets[i]))
     error_fatal("malloc returned zero");
+  // Read, not mapped: its pages are the process's own, and none of them
+  // tells whether it was written since.
+  *reinterpret_cast<block_mapping *>(block + sizeof(block_start)) = {0, 0};
 }
 
 bool copy_names(const pool_copy &copy, const void *block) {
@@ -390,8 +398,10 @@ bool pool_save(const record_pool &pool, pool_copy &copy) {
     }
     if (file_bytes > 0) {
       copy.id = ++files_made;
-      copy.file.fd = memfd_create("quorel-kept-state", MFD_CLOEXEC);
-      // Without a file in memory the large blocks are copied as the others.
+      if (file_bytes >= pool_map_back_bytes)
+        copy.file.fd = memfd_create("quorel-kept-state", MFD_CLOEXEC);
+      // Without a file in memory (or for a small copy) the large blocks are
+      // copied as the others.
       if (copy.file.fd < 0 || ftruncate(copy.file.fd, (off_t)file_bytes) != 0) {
         copy.file = pool_file{};
         for (size_t i = 0; i < copy.blocks.size(); i++)

@@ -49,10 +49,11 @@ struct pool_file {
 // The bytes of a pool at one moment, to put it back exactly as it was: its
 // header, and the used part of every block it holds (of a spare block only
 // the start that chains it). The large blocks, whole pages of memory of
-// their own, go into a file in memory: putting one back maps the file's
-// pages privately over the block, a change of the page tables whose pages
-// are copied only when written, and the copy stays as it was for the next
-// time. The small ones are copied into `bytes`.
+// their own, go into a file in memory when there are many of them (see
+// pool_map_back_bytes): putting one back maps the file's pages privately
+// over the block, a change of the page tables whose pages are copied only
+// when written, and the copy stays as it was for the next time. The rest
+// are copied into `bytes`.
 struct pool_copy {
   record_pool header;
   std::vector<char *> blocks;
@@ -63,6 +64,14 @@ struct pool_copy {
   pool_file file;
   long id = 0; // the file's number, which its blocks' starts carry
 };
+// A copy with at least this many bytes of large blocks keeps them in a
+// file and maps them back; a smaller one copies them as the small blocks.
+// Mapping changes only page tables, but each page the sweep then touches
+// costs a fault, and only the pages written since are read back the next
+// time; copying writes every byte at once. So a copy of a large diagram,
+// which a repeated jump puts back again and again, is mapped, and a
+// smaller one copied. Tests lower it.
+extern size_t pool_map_back_bytes;
 // The bytes pool_save copies.
 size_t pool_bytes_in_use(const record_pool &pool);
 // Copies the pool into `copy`; false, with `copy` emptied, when no memory is

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "pool.h"
 #include "sweep_support.h"
 
 namespace {
@@ -235,6 +236,8 @@ TEST_F(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
 // written since: jumps to and fro between the same copies, with steps
 // that write a few pages between them, end where a fresh engine's moves do.
 TEST_F(KeptStates, RepeatedJumpsBetweenCopiesOfLargeBlocksEndAsFreshMoves) {
+  const size_t map_back = pool_map_back_bytes;
+  pool_map_back_bytes = 0;
   const std::vector<point> sites = random_sites(8000, 11);
   const double places[] = {0.9, 0.1, 0.9, 0.1, 0.9005, 0.5, 0.9, 0.0995, 0.5, 0.9};
   load_sites(sites);
@@ -252,9 +255,10 @@ TEST_F(KeptStates, RepeatedJumpsBetweenCopiesOfLargeBlocksEndAsFreshMoves) {
   long restores = alg_get_kept().restores;
   for (size_t i = 0; i < std::size(places); i++) {
     alg_set_sweep(places[i]);
-    ASSERT_EQ(state_difference(engine_state(), fresh[i]), "") << "after jump " << i;
+    EXPECT_EQ(state_difference(engine_state(), fresh[i]), "") << "after jump " << i;
   }
   EXPECT_GE(alg_get_kept().restores - restores, 5);
+  pool_map_back_bytes = map_back;
 }
 
 } // namespace

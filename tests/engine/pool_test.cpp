@@ -62,7 +62,24 @@ struct filled_pool {
   }
 };
 
-TEST(RecordPool, ACopyPutBackAgainAndAgainRestoresEveryRecord) {
+// Large blocks kept in a file and mapped back (and then only their written
+// pages read back), or copied as the small ones.
+class PutBack : public testing::TestWithParam<size_t> {
+protected:
+  void SetUp() override {
+    saved = pool_map_back_bytes;
+    pool_map_back_bytes = GetParam();
+  }
+  void TearDown() override { pool_map_back_bytes = saved; }
+  size_t saved = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordPool, PutBack, testing::Values(size_t(0), SIZE_MAX),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                           return info.param == 0 ? "Mapped" : "Copied";
+                         });
+
+TEST_P(PutBack, ACopyPutBackAgainAndAgainRestoresEveryRecord) {
   filled_pool p;
   // 12 MB of records: blocks from 32 kB to 4 MB, the large ones mapped.
   p.take(100000, 0);
@@ -74,7 +91,10 @@ TEST(RecordPool, ACopyPutBackAgainAndAgainRestoresEveryRecord) {
   size_t in_file = 0;
   for (size_t offset : copy.offsets)
     in_file += offset != SIZE_MAX;
-  EXPECT_GE(in_file, 2u) << "no large block went into the copy's file";
+  if (GetParam() == 0)
+    EXPECT_GE(in_file, 2u) << "no large block went into the copy's file";
+  else
+    EXPECT_EQ(in_file, 0u) << "a small copy went into a file";
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     // Records written over, given back, and new blocks taken after the copy:
