@@ -340,6 +340,28 @@ void load_from_file(const pool_copy &copy, size_t i) {
   *reinterpret_cast<block_mapping *>(block + sizeof(block_start)) = {0, 0};
 }
 
+// Copies a block's bytes back into it. A large block mapped from a copy's
+// file before becomes plain memory again first: writing into the file's
+// pages would copy each on its own fault. Either way the block then holds
+// pages of the process's own, which its start says (whatever start the
+// bytes had).
+void copy_into(char *block, const char *from, size_t length) {
+  const size_t bytes = start_of(block)->bytes;
+  block_mapping *m = reinterpret_cast<block_mapping *>(block + sizeof(block_start));
+  if (bytes < large_page || length <= sizeof(block_start)) {
+    memcpy(block, from, length);
+    return;
+  }
+  if (m->copy != 0 && mmap(block, bytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_FIXED | MAP_ANONYMOUS, -1, 0) == block) {
+#ifdef MADV_HUGEPAGE
+    madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  }
+  memcpy(block, from, length);
+  *m = {0, 0};
+}
+
 bool copy_names(const pool_copy &copy, const void *block) {
   for (const char *b : copy.blocks)
     if (b == block)
@@ -460,7 +482,7 @@ void pool_load(record_pool &pool, const pool_copy &copy) {
       load_from_file(copy, i);
       continue;
     }
-    memcpy(copy.blocks[i], from, copy.lengths[i]);
+    copy_into(copy.blocks[i], from, copy.lengths[i]);
     from += copy.lengths[i];
   }
   pool = copy.header;
