@@ -34,15 +34,44 @@ void pool_give(record_pool &pool, void *record);
 // freed.
 void pool_release(record_pool &pool, bool keep_spare);
 
+// A file in memory (memfd) that holds the large blocks of a copy; closed
+// with the copy.
+struct pool_file {
+  int fd = -1;
+  pool_file() = default;
+  pool_file(const pool_file &) = delete;
+  pool_file &operator=(const pool_file &) = delete;
+  pool_file(pool_file &&other) noexcept : fd(other.fd) { other.fd = -1; }
+  pool_file &operator=(pool_file &&other) noexcept;
+  ~pool_file();
+};
+
 // The bytes of a pool at one moment, to put it back exactly as it was: its
 // header, and the used part of every block it holds (of a spare block only
-// the start that chains it).
+// the start that chains it). The large blocks, whole pages of memory of
+// their own, go into a file in memory when there are many of them (see
+// pool_map_back_bytes): putting one back maps the file's pages privately
+// over the block, a change of the page tables whose pages are copied only
+// when written, and the copy stays as it was for the next time. The rest
+// are copied into `bytes`.
 struct pool_copy {
   record_pool header;
   std::vector<char *> blocks;
   std::vector<size_t> lengths;
+  // Where each block lies in `file`: SIZE_MAX for one copied into `bytes`.
+  std::vector<size_t> offsets;
   std::unique_ptr<char[]> bytes;
+  pool_file file;
+  long id = 0; // the file's number, which its blocks' starts carry
 };
+// A copy with at least this many bytes of large blocks keeps them in a
+// file and maps them back; a smaller one copies them as the small blocks.
+// Mapping changes only page tables, but each page the sweep then touches
+// costs a fault, and only the pages written since are read back the next
+// time; copying writes every byte at once. So a copy of a large diagram,
+// which a repeated jump puts back again and again, is mapped, and a
+// smaller one copied. Tests lower it.
+extern size_t pool_map_back_bytes;
 // The bytes pool_save copies.
 size_t pool_bytes_in_use(const record_pool &pool);
 // Copies the pool into `copy`; false, with `copy` emptied, when no memory is

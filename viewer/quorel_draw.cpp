@@ -339,8 +339,7 @@ void refresh() {
 
   // A finished edge of no length is no edge of the diagram: neither it nor
   // its dual is drawn. One still traced is drawn as it grows.
-  const std::vector<const edge *> traced =
-      draw_edges || draw_delaunay ? traced_edges() : std::vector<const edge *>();
+  const std::vector<const edge *> &traced = f.traced;
   if (draw_edges) {
     std::vector<XSegment> segments;
     XSegment s;
@@ -374,9 +373,8 @@ void refresh() {
     draw_sites_on_top(draw_delaunay != 0);
 
   XCopyArea(display, pixmap, window, gcfore, 0, 0, width, height, 0, 0);
-  alg_counts counts = visible_counts();
+  alg_counts counts = pictures_counts(f);
   status_refresh(&counts);
-  pictures_end_frame(f);
 }
 
 void update() {

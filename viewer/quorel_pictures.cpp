@@ -5,6 +5,12 @@
 // then. The first picture holds the sites alone and serves every position;
 // later ones serve positions at or after their own as long as the engine
 // has not gone back behind it, since undoing reuses the edge records.
+// A frame that would draw many edges of its own first makes a picture of
+// the state it shows, and draws over that only the edges the front traces,
+// so that each edge is cut to the window and sent once. The pictures are
+// dense near the newest and thinner further back, which is where a step
+// back finds one. Each knows how many of its edges are left out of the
+// counts, so that the status line need not walk the whole edge list.
 // This file decides which pictures there are and when they stop showing the
 // state's past; what goes into them is drawn by quorel_draw.cpp.
 #include <algorithm>
@@ -29,6 +35,7 @@ struct picture {
   const edge *newest = nullptr;   // the newest edge then; newer ones lie above it
   std::vector<const edge *> open; // the edges the front traced then
   int edges = 0;                  // the edges that existed then
+  int left_out = 0;               // of those, finished and left out (edge_left_out)
   long kept = 0;                  // the engine's copy of the state then, or 0
 };
 std::vector<picture> pictures;
@@ -48,11 +55,23 @@ int pictures_thick = -1, pictures_edges = -1;
 // and since the last presentation frame.
 double engine_lowest = INFINITY;
 double presentation_lowest = INFINITY;
-// A new picture once a frame draws this many edges of its own; at most
-// this many pictures (each a window-sized pixmap in the server), the older
-// ones thinned out to every other.
+// A new picture once a frame would draw this many edges of its own. The
+// pictures are window-sized pixmaps in the server: as many as fit in
+// picture_bytes, at least least_pictures; past that the one whose loss
+// leaves the smallest gap for its distance from the newest goes.
 constexpr size_t picture_after_edges = 2048;
-constexpr size_t most_pictures = 12;
+constexpr size_t least_pictures = 12;
+constexpr size_t picture_bytes = size_t(64) << 20;
+
+size_t most_pictures() {
+  if (most_kept_pictures > 1)
+    return most_kept_pictures;
+  // A pixmap of the window's depth (32 bits a pixel for 24 planes) and its
+  // mask of one bit a pixel.
+  const size_t pixels = (size_t)width * height;
+  const size_t one = pixels * (depth > 16 ? 4 : depth > 8 ? 2 : 1) + pixels / 8 + 1;
+  return std::max(least_pictures, picture_bytes / one);
+}
 
 GC copy_gc = nullptr; // copies between pixmaps expose nothing
 // Put a picture's edges back through its mask: the first clears their
@@ -79,6 +98,22 @@ void drop_pictures_from(size_t first) {
     }
   }
   pictures.resize(std::min(first, pictures.size()));
+}
+
+// Drops the one picture at `i`, setting it aside when the engine keeps a
+// copy of its state.
+void drop_pictures_at(size_t i) {
+  picture p = std::move(pictures[i]);
+  pictures.erase(pictures.begin() + (long)i);
+  if (p.kept == 0) {
+    drop_picture(p);
+    return;
+  }
+  set_aside.push_back(std::move(p));
+  if (set_aside.size() > most_set_aside) {
+    drop_picture(set_aside.front());
+    set_aside.erase(set_aside.begin());
+  }
 }
 
 void drop_all_pictures() {
@@ -140,12 +175,12 @@ void check_pictures() {
 // in the list (it cannot be: the engine would have gone back behind it).
 bool edges_since(const picture &p, std::vector<const edge *> &out, int &count) {
   out.clear();
-  count = p.edges;
+  count = alg_get_counts().edges;
+  // Sized once: a frame far from its picture may draw a million edges.
+  out.reserve((size_t)std::max(count - p.edges, 0) + p.open.size());
   const edge *e = alg_get_edges();
-  for (; e && e != p.newest; e = e->next) {
+  for (; e && e != p.newest; e = e->next)
     out.push_back(e);
-    count++;
-  }
   if (e != p.newest)
     return false;
   out.insert(out.end(), p.open.begin(), p.open.end());
@@ -153,13 +188,16 @@ bool edges_since(const picture &p, std::vector<const edge *> &out, int &count) {
 }
 
 // A picture at the engine's position from `from` and the edges drawn over
-// it (`since`) that the front no longer traces.
-picture make_picture(const picture &from, const std::vector<const edge *> &since, int count) {
+// it (`since`) that the front no longer traces; `traced` is traced_edges()
+// of the engine as it stands.
+picture make_picture(const picture &from, const std::vector<const edge *> &since, int count,
+                     std::vector<const edge *> traced) {
   picture p;
   p.position = alg_get_sweep();
   p.newest = alg_get_edges();
-  p.open = traced_edges();
+  p.open = std::move(traced);
   p.edges = count;
+  p.left_out = from.left_out;
   p.kept = alg_get_kept().standing_on;
   p.pixels = XCreatePixmap(display, window, width, height, depth);
   XCopyArea(display, from.pixels, p.pixels, copy_gc, 0, 0, width, height, 0, 0);
@@ -176,10 +214,15 @@ picture make_picture(const picture &from, const std::vector<const edge *> &since
     std::vector<XSegment> finished;
     XSegment s;
     // Finished edges of no length stay out, as every frame leaves them out.
-    for (const edge *e : since)
-      if (!std::binary_search(p.open.begin(), p.open.end(), e) && !edge_left_out(e, p.open) &&
-          edge_segment(e, s))
+    finished.reserve(since.size());
+    for (const edge *e : since) {
+      if (std::binary_search(p.open.begin(), p.open.end(), e))
+        continue;
+      if (edge_left_out(e, p.open))
+        p.left_out++;
+      else if (edge_segment(e, s))
         finished.push_back(s);
+    }
     // The mask's lines as wide as the edges' (a GC of another depth cannot
     // be copied).
     const unsigned long lines = GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle;
@@ -189,24 +232,43 @@ picture make_picture(const picture &from, const std::vector<const edge *> &since
     XSetForeground(display, mask_gc, 0);
     draw_segments(p.pixels, gcedge, finished);
     draw_segments(p.under_edges, mask_gc, finished);
+  } else {
+    for (const edge *e : since)
+      if (edge_left_out(e, p.open))
+        p.left_out++;
   }
   return p;
 }
 
-// A new picture at the engine's position from the newest one.
-void add_picture(const std::vector<const edge *> &since, int count) {
-  picture p = make_picture(pictures.back(), since, count);
-  pictures.push_back(std::move(p));
-  if (pictures.size() > most_pictures) {
-    // Every other one after the first goes; the newest stays.
-    std::vector<picture> kept;
-    for (size_t i = 0; i < pictures.size(); i++)
-      if (i == 0 || i % 2 == 0 || i + 1 == pictures.size())
-        kept.push_back(std::move(pictures[i]));
-      else
-        drop_picture(pictures[i]);
-    pictures = std::move(kept);
+// One picture goes when there are too many: not the first (the sites
+// alone) nor the newest, but the one whose neighbours lie closest together
+// for their distance, in edges, from the newest. So the pictures thin out
+// geometrically going back: a step back from anywhere finds one a few
+// steps behind it, and one just behind the newest.
+void thin_pictures() {
+  const size_t most = most_pictures();
+  while (pictures.size() > most && pictures.size() > 2) {
+    const double newest = pictures.back().edges;
+    size_t drop = 1;
+    double best = INFINITY;
+    for (size_t i = 1; i + 1 < pictures.size(); i++) {
+      const double gap = pictures[i + 1].edges - pictures[i - 1].edges;
+      const double cost = gap / (newest - pictures[i].edges + picture_after_edges);
+      if (cost < best) {
+        best = cost;
+        drop = i;
+      }
+    }
+    drop_pictures_at(drop);
   }
+}
+
+// A new picture at the engine's position from the newest one.
+void add_picture(const std::vector<const edge *> &since, int count,
+                 std::vector<const edge *> traced) {
+  picture p = make_picture(pictures.back(), since, count, std::move(traced));
+  pictures.push_back(std::move(p));
+  thin_pictures();
 }
 
 // The finished edges of a picture, through its mask `under_edges`, drawn
@@ -239,6 +301,7 @@ void restore_edges(Pixmap under_edges, int x, int y, int w, int h) {
 } // namespace
 
 bool frames_from_scratch = false;
+size_t most_kept_pictures = 0;
 
 void sites_changed() {
   pictures_valid = false;
@@ -254,7 +317,7 @@ void pictures_keep_for(long serial) {
   std::vector<const edge *> all;
   int count = 0;
   edges_since(pictures[0], all, count);
-  picture p = make_picture(pictures[0], all, count);
+  picture p = make_picture(pictures[0], all, count, traced_edges());
   p.kept = serial;
   set_aside.push_back(std::move(p));
   if (set_aside.size() > most_set_aside) {
@@ -289,16 +352,29 @@ void set_engine_sweep(double position) {
 frame_start pictures_start_frame() {
   check_pictures();
   frame_start f;
+  f.traced = traced_edges();
   if (frames_from_scratch) {
     // The picture of the sites alone, and every edge over it.
     edges_since(pictures[0], f.since, f.edges);
-  } else if (!edges_since(pictures.back(), f.since, f.edges)) {
-    drop_pictures_from(1);
-    edges_since(pictures.back(), f.since, f.edges);
+  } else {
+    if (!edges_since(pictures.back(), f.since, f.edges)) {
+      drop_pictures_from(1);
+      edges_since(pictures.back(), f.since, f.edges);
+    }
+    // Many edges of its own: the frame's finished edges go into a new
+    // picture first, and the frame draws over it only what the front traces.
+    if (f.since.size() >= picture_after_edges) {
+      add_picture(f.since, f.edges, f.traced);
+      f.since = pictures.back().open;
+    }
   }
   const picture &base = frames_from_scratch ? pictures[0] : pictures.back();
   XCopyArea(display, base.pixels, pixmap, copy_gc, 0, 0, width, height, 0, 0);
   f.under_edges = base.under_edges;
+  f.left_out = base.left_out;
+  for (const edge *e : f.since)
+    if (edge_left_out(e, f.traced))
+      f.left_out++;
   return f;
 }
 
@@ -307,7 +383,8 @@ void pictures_restore_edges(const frame_start &f, int x, int y, int w, int h) {
     restore_edges(f.under_edges, x, y, w, h);
 }
 
-void pictures_end_frame(const frame_start &f) {
-  if (f.since.size() >= picture_after_edges && !frames_from_scratch)
-    add_picture(f.since, f.edges);
+alg_counts pictures_counts(const frame_start &f) {
+  alg_counts counts = alg_get_counts();
+  counts.edges -= f.left_out;
+  return counts;
 }

@@ -131,6 +131,7 @@ void update();
 // edge's segment in pixels (false when nothing of it can be drawn), and
 // segments in batches.
 struct edge;
+struct alg_counts;
 void draw_sites(Drawable d);
 bool edge_segment(const edge *e, XSegment &out);
 void draw_segments(Drawable d, GC gc, const std::vector<XSegment> &segments);
@@ -138,18 +139,20 @@ void draw_segments(Drawable d, GC gc, const std::vector<XSegment> &segments);
 // Pictures kept between frames (quorel_pictures.cpp): a frame starts from
 // one of them and draws only what changed since it was made.
 struct frame_start {
-  Pixmap under_edges = None;       // the picture's mask of its finished edges, or None
-  std::vector<const edge *> since; // the edges the frame draws over the picture
-  int edges = 0;                   // the edges of the state, counted on the way
+  Pixmap under_edges = None;        // the picture's mask of its finished edges, or None
+  std::vector<const edge *> since;  // the edges the frame draws over the picture
+  std::vector<const edge *> traced; // traced_edges() of the state drawn
+  int edges = 0;                    // the edges of the state
+  int left_out = 0;                 // of those, left out as edge_left_out says
 };
 // Copies the picture a frame starts from into `pixmap`.
 frame_start pictures_start_frame();
 // Puts the picture's finished edges back over what the frame drew in the
 // box (x, y, w, h): the pending circles go under them.
 void pictures_restore_edges(const frame_start &f, int x, int y, int w, int h);
-// After the frame: a frame that drew many edges of its own is kept as a
-// picture for the next ones.
-void pictures_end_frame(const frame_start &f);
+// The counts of the state a frame shows, as visible_counts gives them,
+// without walking the edges its picture holds.
+alg_counts pictures_counts(const frame_start &f);
 // A picture of the engine's state as it stands, set aside for the engine's
 // copy `serial` of that state: a move that puts the copy back draws over
 // it only the edges the front traces. The idle work makes them.
@@ -165,6 +168,11 @@ void set_engine_sweep(double position);
 // ignoring (and keeping) the later pictures: the frames to compare with.
 // Written only by the tests and benchmarks; false in the program.
 extern bool frames_from_scratch;
+// How many pictures are kept at most, the first (the sites alone) and the
+// newest included; 0, as in the program, for as many as a few tens of
+// megabytes of the server's memory hold at the window's size. Tests set it
+// low to see pictures thinned out.
+extern size_t most_kept_pictures;
 void DoExpose(Widget, XEvent *, String *, Cardinal *);
 void DoResize(Widget, XEvent *, String *, Cardinal *);
 

@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,14 @@ using clock_type = std::chrono::steady_clock;
 
 double ms_since(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+// The process's own processor time in milliseconds: on a shared machine the
+// wall time of a frame is as much waiting for a processor as working.
+double cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
 // `count` random sites in the visible part of the world, as the viewer's
@@ -192,16 +201,29 @@ void BM_load_a_million_lines(benchmark::State &state) {
 BENCHMARK(BM_load_a_million_lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // At 1,000,000 sites: 100 one-pixel steps forwards from the given
-// percentage of the range and 100 back, each a frame.
+// percentage of the range and 100 back, each a frame; beside the frames
+// the engine's moves alone (engine_), the steps each way (forwards_,
+// backwards_) and the viewer's processor time a frame (cpu_).
 void BM_steps_at_a_million(benchmark::State &state) {
   load_sites(random_sites(1000000, 11), false);
   frame_to((float)(state.range(0) / 100.0 * wfac));
-  std::vector<double> frames;
+  std::vector<double> frames, engine, cpu, ways[2];
   for (auto _ : state)
     for (int direction : {1, -1})
-      for (int i = 0; i < 100; i++)
-        frames.push_back(frame_to((float)((double)sweep + (double)direction / (double)width)));
+      for (int i = 0; i < 100; i++) {
+        double engine_ms = 0.0, cpu_start = cpu_ms();
+        double ms =
+            frame_to((float)((double)sweep + (double)direction / (double)width), &engine_ms);
+        cpu.push_back(cpu_ms() - cpu_start);
+        frames.push_back(ms);
+        engine.push_back(engine_ms);
+        ways[direction > 0 ? 0 : 1].push_back(ms);
+      }
   report(state, frames);
+  report(state, engine, "engine_");
+  report(state, cpu, "cpu_");
+  report(state, ways[0], "forwards_");
+  report(state, ways[1], "backwards_");
   idle_enabled = true;
 }
 BENCHMARK(BM_steps_at_a_million)
@@ -215,12 +237,17 @@ BENCHMARK(BM_steps_at_a_million)
 // scrollbar's end and back, again and again.
 void BM_repeated_jumps_at_a_million(benchmark::State &state) {
   double idle_ms = load_sites(random_sites(1000000, 13), true);
-  std::vector<double> there, back;
+  std::vector<double> there, there_engine, there_cpu, back;
   for (auto _ : state) {
-    there.push_back(frame_to(wfac));
+    double engine = 0.0, cpu_start = cpu_ms();
+    there.push_back(frame_to(wfac, &engine));
+    there_cpu.push_back(cpu_ms() - cpu_start);
+    there_engine.push_back(engine);
     back.push_back(frame_to(0.0f));
   }
   report(state, there, "there_");
+  report(state, there_engine, "there_engine_");
+  report(state, there_cpu, "there_cpu_");
   report(state, back, "back_");
   state.counters["idle_ms"] = idle_ms;
   state.counters["kept_mb"] = (double)alg_get_kept().bytes / 1048576.0;

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "alg.h"
+#include "pool.h"
 #include "sweep_support.h"
 
 namespace {
@@ -227,6 +229,41 @@ TEST_F(KeptStates, StayWithinTheirBudgetAndGoWithTheSiteSet) {
   alg_reset();
   EXPECT_EQ(alg_get_kept().states, 0);
   alg_keep_states(0);
+}
+
+// Copies of a diagram whose records fill blocks of megabytes keep those
+// blocks in files in memory and map them back, or read back only the pages
+// written since: jumps to and fro between the same copies, with steps
+// that write a few pages between them, end where a fresh engine's moves do.
+// With a threshold between the sizes of the copies, the same blocks go
+// back mapped from one copy and copied from another in turn.
+TEST_F(KeptStates, RepeatedJumpsBetweenCopiesOfLargeBlocksEndAsFreshMoves) {
+  const size_t map_back = pool_map_back_bytes;
+  const std::vector<point> sites = random_sites(8000, 11);
+  const double places[] = {0.9, 0.1, 0.9, 0.1, 0.9005, 0.5, 0.9, 0.0995, 0.5, 0.9, 0.3, 0.9};
+  load_sites(sites);
+  alg_keep_states(0);
+  std::vector<std::vector<std::string>> fresh;
+  for (double x : places) {
+    alg_reset();
+    load_sites(sites);
+    alg_set_sweep(x);
+    fresh.push_back(engine_state());
+  }
+  for (size_t threshold : {size_t(0), size_t(5) << 20}) {
+    SCOPED_TRACE(testing::Message() << "files from " << threshold << " bytes");
+    pool_map_back_bytes = threshold;
+    alg_reset();
+    load_sites(sites);
+    alg_keep_states(size_t(1) << 30, 1000);
+    long restores = alg_get_kept().restores;
+    for (size_t i = 0; i < std::size(places); i++) {
+      alg_set_sweep(places[i]);
+      EXPECT_EQ(state_difference(engine_state(), fresh[i]), "") << "after jump " << i;
+    }
+    EXPECT_GE(alg_get_kept().restores - restores, 5);
+  }
+  pool_map_back_bytes = map_back;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // changed from layers they keep.
 #include <gtest/gtest.h>
 
+#include <X11/StringDefs.h>
 #include <X11/Xutil.h>
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "private_xvfb.h"
 #include "quorel_state.h"
 #include "site_labels.h"
+#include "status_text.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ protected:
   // order they run in and wherever one stops.
   void TearDown() override {
     frames_from_scratch = false;
+    most_kept_pictures = 0;
     set_view(1, 1, 0, 0);
     draw_queue = 0;
     alg_keep_states(kept_state_budget());
@@ -93,6 +96,22 @@ protected:
     update();
   }
 
+  // A square grid of sites in place of any others: each cell's four
+  // corners are cocircular, so the sweep makes edges of no length, which
+  // the frames leave out of the picture and the counts.
+  static void load_grid(int across, int down) {
+    alg_reset();
+    for (int i = 0; i < across; i++)
+      for (int j = 0; j < down; j++)
+        alg_add_site((i + 0.5) * (double)wfac / across,
+                     (j + 0.5) * ((double)height / (double)bigdim) / down);
+    labels_reset();
+    labels_tidy();
+    sites_changed();
+    sweep = 0.0f;
+    update();
+  }
+
   static std::vector<char> pixels() {
     XImage *image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     std::vector<char> out(image->data, image->data + (size_t)image->bytes_per_line * height);
@@ -100,10 +119,21 @@ protected:
     return out;
   }
 
-  // The frame at `to` as update draws it, and drawn again from scratch.
+  // The frame at `to` as update draws it, and drawn again from scratch;
+  // the status line's counts, which come from the pictures, as a walk of
+  // the whole state counts them.
   static void expect_same_frame_at(float to, const char *how) {
     sweep = to;
     update();
+    if (!presentation) {
+      String label = nullptr;
+      XtVaGetValues(status_widget, XtNlabel, &label, nullptr);
+      const std::string counted = status_state_line((double)sweep);
+      ASSERT_NE(std::string(label).find(counted), std::string::npos)
+          << how << ": the status line at sweep " << to << " is\n"
+          << label << "\nwhere a walk of the state counts\n"
+          << counted;
+    }
     std::vector<char> kept = pixels();
     frames_from_scratch = true;
     refresh();
@@ -149,6 +179,28 @@ TEST_F(ViewerKeptPictures, FramesEqualFramesDrawnFromScratch) {
       set_engine_sweep(std::nextafter((double)s, -INFINITY));
       expect_same_frame_at(s, "arriving from behind");
     }
+  }
+}
+
+// With few pictures allowed, every new one thins out the older ones: steps
+// back then draw from pictures further behind, some of them made by frames
+// that went back, and jumps land between them.
+TEST_F(ViewerKeptPictures, ThinnedOutPicturesLeaveFramesAsDrawnFromScratch) {
+  const float pixel = 1.0f / (float)width;
+  for (size_t most : {size_t(2), size_t(3), size_t(5)}) {
+    SCOPED_TRACE("at most " + std::to_string(most) + " pictures");
+    most_kept_pictures = most;
+    if (most == 2)
+      load_grid(90, 60);
+    else
+      load_sites(6000, 20261217 + (unsigned)most);
+    for (float s = 0.0f; s <= wfac; s += 7 * pixel)
+      expect_same_frame_at(s, "stepping forwards");
+    for (float s = wfac; s >= 0.3f * wfac; s -= 4 * pixel)
+      expect_same_frame_at(s, "stepping back");
+    for (float s : {0.8f * wfac, 0.35f * wfac, 0.6f * wfac, 0.1f * wfac})
+      for (float step : {0.0f, 9 * pixel, -3 * pixel})
+        expect_same_frame_at(s + step, "around a jump");
   }
 }
 
