@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "alg.h"
+#include "pool.h"
 #include "predicates.h"
 #include "stk.h"
 #include "sweep_support.h"
@@ -159,8 +160,10 @@ void BM_MemoryOfAFullSweep(benchmark::State &state) {
     for (edge *e = alg_get_edges(); e; e = e->next)
       edges++;
     double stacks = istksz * sizeof(int32_t) + (estksz + nstksz) * sizeof(void *);
-    // The large undo stacks are mapped apart from the heap.
-    state.counters["bytes_per_site"] = (after - before + stk_mapped_bytes()) / sites_count;
+    // The large undo stacks and the pools' large blocks are mapped apart
+    // from the heap.
+    state.counters["bytes_per_site"] =
+        (after - before + stk_mapped_bytes() + pool_mapped_bytes()) / sites_count;
     state.counters["node_bytes"] = sizeof(node);
     state.counters["edge_bytes"] = sizeof(edge);
     state.counters["circle_events_per_site"] = circles / sites_count;

@@ -61,6 +61,8 @@ const size_t block_header = cache_line;
 static_assert(sizeof(block_start) + sizeof(block_mapping) <= block_header, "the start's room");
 // What a release keeps at most: a sweep of 10,000 sites fits.
 const size_t spare_bytes = size_t(16) << 20;
+// The bytes of the large blocks mapped now, for measurements.
+size_t large_blocks_mapped = 0;
 // A mapping of `bytes` (whole large pages) aligned to a large page, or
 // null.
 char *map_large_block(size_t bytes) {
@@ -78,14 +80,16 @@ char *map_large_block(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(aligned, bytes, MADV_HUGEPAGE);
 #endif
+  large_blocks_mapped += bytes;
   return aligned;
 }
 
 // Large blocks are mapped, the others come from the heap.
 void free_block(void *block, size_t bytes) {
-  if (bytes >= large_page)
+  if (bytes >= large_page) {
     munmap(block, bytes);
-  else
+    large_blocks_mapped -= bytes;
+  } else
     free(block);
 }
 
@@ -369,6 +373,10 @@ bool copy_names(const pool_copy &copy, const void *block) {
   return false;
 }
 } // namespace
+
+size_t pool_mapped_bytes() {
+  return large_blocks_mapped;
+}
 
 size_t pool_bytes_in_use(const record_pool &pool) {
   size_t bytes = 0;

@@ -72,6 +72,8 @@ struct pool_copy {
 // which a repeated jump puts back again and again, is mapped, and a
 // smaller one copied. Tests lower it.
 extern size_t pool_map_back_bytes;
+// The bytes of every pool's large blocks, which are mapped apart from the heap.
+size_t pool_mapped_bytes();
 // The bytes pool_save copies.
 size_t pool_bytes_in_use(const record_pool &pool);
 // Copies the pool into `copy`; false, with `copy` emptied, when no memory is
