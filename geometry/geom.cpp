@@ -181,7 +181,11 @@ void geom_breakpoint(double L, double lx, double ly, double rx, double ry, doubl
     // second form, from the product of the roots, avoids the cancellation
     // of the first when delta > 0.
     double delta = ry - ly, a = rx - lx;
-    double s = std::sqrt(dl) * std::sqrt(dr) * std::hypot(delta, a);
+    // Below 2^300 the squares cannot overflow; a gap far below the others
+    // (which may reach 2^-300) takes hypot, whose squares do not vanish.
+    double gap = std::max(std::fabs(delta), std::fabs(a));
+    double s = std::sqrt(dl) * std::sqrt(dr) *
+               (gap >= 0x1p-400 ? std::sqrt(delta * delta + a * a) : std::hypot(delta, a));
     double u = delta > 0 ? dl * (delta * delta - a * dr) / (delta * dl + s) : (delta * dl - s) / a;
     by = ly + u;
   }

@@ -492,8 +492,13 @@ int pred_circle(double x1, double y1, double x2, double y2, double x3, double y3
     double ux = nx / (2 * d), uy = ny / (2 * d);
     if (e == 0 && std::max(std::fabs(ux), std::fabs(uy)) <= 0x1p1000) {
       // Offsets of ordinary size: nothing below can overflow, and what
-      // underflows stays within the constant of the bound.
-      double radius = std::hypot(ux, uy);
+      // underflows stays within the constant of the bound. Between 2^-400
+      // and 2^400 the squares neither overflow nor lose the larger's bits,
+      // and the plain root is within two ulps, far inside the bound, at a
+      // fraction of hypot's cost.
+      double big = std::max(std::fabs(ux), std::fabs(uy));
+      double radius =
+          big >= 0x1p-400 && big <= 0x1p400 ? std::sqrt(ux * ux + uy * uy) : std::hypot(ux, uy);
       // cx + r = x1 + ux + r; for a centre left of p1, ux + r =
       // uy^2 / (r - ux), without the cancellation of cx + r.
       double reach = ux >= 0                   ? ux + radius
