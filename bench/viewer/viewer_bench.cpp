@@ -86,12 +86,20 @@ void start_viewer() {
   load_random_sites(site_count);
 }
 
-double frame_ms() {
+// Milliseconds that work takes (work ends with XSync where the server's
+// share counts).
+template <class Work> double ms_of(Work &&work) {
   auto start = std::chrono::steady_clock::now();
-  update();
-  XSync(display, False);
+  work();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
+}
+
+double frame_ms() {
+  return ms_of([] {
+    update();
+    XSync(display, False);
+  });
 }
 
 // CPU time of this process and of the X server, so that frame costs can be
@@ -174,13 +182,11 @@ void BM_play_frames(benchmark::State &state) {
     update();
     while (sweep < wfac) {
       sweep = (float)((double)sweep + step);
-      auto start = std::chrono::steady_clock::now();
-      set_thumb((double)sweep / (double)wfac);
-      update();
-      XSync(display, False);
-      frames.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
+      frames.push_back(ms_of([&] {
+        set_thumb((double)sweep / (double)wfac);
+        update();
+        XSync(display, False);
+      }));
     }
   }
   sweep = 0.0f;
@@ -196,11 +202,7 @@ void BM_jump_replay_only(benchmark::State &state) {
   std::vector<double> frames;
   for (auto _ : state) {
     for (float to : {wfac, 0.0f}) {
-      auto start = std::chrono::steady_clock::now();
-      set_engine_sweep((double)to);
-      frames.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
+      frames.push_back(ms_of([&] { set_engine_sweep((double)to); }));
     }
   }
   sweep = 0.0f;
@@ -213,12 +215,10 @@ void BM_redraw_at(benchmark::State &state) {
   set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    refresh();
-    XSync(display, False);
-    frames.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    frames.push_back(ms_of([&] {
+      refresh();
+      XSync(display, False);
+    }));
   }
   sweep = 0.0f;
   set_engine_sweep(0.0);
@@ -249,12 +249,10 @@ void BM_drag_steps(benchmark::State &state) {
     for (int i = 1; i <= 100; i++) {
       motion.xmotion.x = px + i;
       motion.xmotion.y = py + i;
-      auto start = std::chrono::steady_clock::now();
-      DoDrag(nullptr, &motion, nullptr, nullptr);
-      XSync(display, False);
-      frames.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
+      frames.push_back(ms_of([&] {
+        DoDrag(nullptr, &motion, nullptr, nullptr);
+        XSync(display, False);
+      }));
     }
     DoDrop(nullptr, nullptr, nullptr, nullptr);
   }
@@ -313,11 +311,7 @@ void BM_step_replay_only_100000_sites(benchmark::State &state) {
     for (int direction : {1, -1})
       for (int i = 0; i < 100; i++) {
         sweep = (float)((double)sweep + (double)direction / (double)width);
-        auto start = std::chrono::steady_clock::now();
-        set_engine_sweep((double)sweep);
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        frames.push_back(ms_of([&] { set_engine_sweep((double)sweep); }));
       }
   report(state, frames);
 }
@@ -340,12 +334,10 @@ void BM_status_line_100000_sites(benchmark::State &state) {
   set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    alg_counts counts = alg_get_counts();
-    status_refresh(&counts);
-    frames.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    frames.push_back(ms_of([&] {
+      alg_counts counts = alg_get_counts();
+      status_refresh(&counts);
+    }));
   }
   report(state, frames);
 }
@@ -360,11 +352,7 @@ void BM_event_queue_text_100000_sites(benchmark::State &state) {
   set_engine_sweep((double)sweep);
   std::vector<double> frames;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(event_queue_text(200));
-    frames.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    frames.push_back(ms_of([&] { benchmark::DoNotOptimize(event_queue_text(200)); }));
   }
   report(state, frames);
 }
@@ -431,15 +419,13 @@ void presentation_event_steps(benchmark::State &state, int count) {
   for (auto _ : state)
     for (bool forwards : {true, false})
       for (int i = 0; i < 100; i++) {
-        auto start = std::chrono::steady_clock::now();
-        if (forwards)
-          DoNext(nullptr, nullptr, nullptr);
-        else
-          DoPrevious(nullptr, nullptr, nullptr);
-        XSync(display, False);
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        frames.push_back(ms_of([&] {
+          if (forwards)
+            DoNext(nullptr, nullptr, nullptr);
+          else
+            DoPrevious(nullptr, nullptr, nullptr);
+          XSync(display, False);
+        }));
       }
   cpu.per_frame(state, frames.size());
   report(state, frames);
@@ -470,13 +456,11 @@ void presentation_play(benchmark::State &state, int count) {
     update();
     for (int i = 0; i < 60; i++) {
       sweep = (float)((double)sweep + step);
-      auto start = std::chrono::steady_clock::now();
-      set_thumb(thumb_of((double)sweep));
-      update();
-      XSync(display, False);
-      frames.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
+      frames.push_back(ms_of([&] {
+        set_thumb(thumb_of((double)sweep));
+        update();
+        XSync(display, False);
+      }));
     }
   }
   // The sweep back to where each iteration starts is counted too.
