@@ -289,14 +289,19 @@ double position_among_sites(const node *c, double x, double error) {
   return x;
 }
 
+// Moves c to position x in the schedule; false when it stands there already.
+bool move_to_position(node *c, double x) {
+  if (x == c->x)
+    return false;
+  sched_delete(c);
+  c->key = c->x = x;
+  sched_insert(c, 1);
+  return true;
+}
+
 void place_among_sites(node *c, double x, double error) {
-  x = position_among_sites(c, x, error);
-  if (x != c->x) {
-    sched_delete(c);
-    c->key = c->x = x;
-    sched_insert(c, 1);
+  if (move_to_position(c, position_among_sites(c, x, error)))
     after_events_made_before(c);
-  }
   place_among_events(c);
 }
 
@@ -310,11 +315,7 @@ void place_among_sites(node *c, double x, double error) {
 void place_made_again(node *c, double x, double error) {
   x = position_among_sites(c, x, error);
   if (!last_event || last_event->key != x) {
-    if (x != c->x) {
-      sched_delete(c);
-      c->key = c->x = x;
-      sched_insert(c, 1);
-    }
+    move_to_position(c, x);
     after_events_made_before(c);
     place_among_events(c);
     return;
