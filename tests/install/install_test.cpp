@@ -202,9 +202,18 @@ protected:
     EXPECT_NE(top, 0u) << "no viewer window; stderr: " << proc.err();
     if (top == 0)
       return {};
-    return wait_for(
+    image last = wait_for(
         top, [](const image &img) { return img.count(white) > 550 * 400 * 9 / 10; },
         "the empty drawing area");
+    // The buttons and the status line may still be drawing: two grabs alike.
+    return wait_for(
+        top,
+        [&last](const image &img) {
+          const bool settled = img.w == last.w && img.h == last.h && img.data == last.data;
+          last = img;
+          return settled;
+        },
+        "a settled picture");
   }
 
   void stop_viewer() { proc.kill_now(); }
